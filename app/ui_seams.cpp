@@ -1,0 +1,49 @@
+#include "app/ui_seams.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace korvalo::ui {
+namespace {
+
+const QString kCaption = QStringLiteral("信息：");
+
+Seams realSeams() {
+    Seams s;
+    s.message = [](QWidget* parent, const QString& text) {
+        QMessageBox::information(parent, kCaption, text);
+    };
+    s.askYesNo = [](QWidget* parent, const QString& text) {
+        return QMessageBox::question(parent, kCaption, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    s.saveFile = [](QWidget* parent, const SaveDialogRequest& request) {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDirectory(request.directory);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        dialog.setNameFilters(request.nameFilters);
+        SaveDialogResult result;
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            result.path = dialog.selectedFiles().constFirst();
+            result.chosenFilter = dialog.selectedNameFilter();
+        }
+        return result;
+    };
+    s.setClipboardText = [](const QString& text) { QApplication::clipboard()->setText(text); };
+    s.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    return s;
+}
+
+}  // namespace
+
+Seams& seams() {
+    static Seams instance = realSeams();
+    return instance;
+}
+
+}  // namespace korvalo::ui
