@@ -10,13 +10,13 @@ struct LocalDateTime {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual LocalDateTime now() const = 0;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     LocalDateTime now() const override;
 };
 

@@ -12,5 +12,7 @@ namespace korvalo {
 double numberOfText(std::string_view text);
 // "%.13g" in the "C" locale.
 Text numberText(double value);
+// A whole count as a plain decimal integer (no exponent form however large).
+Text countText(long long count);
 
 }  // namespace korvalo

@@ -21,8 +21,18 @@ inline constexpr int kNotFound = -1;
 Text textOfBytes(std::string_view bytes);
 
 // First occurrence of `what` at or after the 1-based `start` (below 1: from the beginning).
+// The start is taken to be a character boundary (as every position this returns is).
 // An empty `what` yields 1 when the searched part is non-empty, else kNotFound.
 int find(std::string_view text, std::string_view what, int start = 1, bool ignoreCase = false);
+// Same, for two Texts: without it, an unqualified find(text, what, start) on two std::strings
+// would pick std::find through argument-dependent lookup.
+inline int find(const Text& text, const Text& what, int start, bool ignoreCase = false) {
+    return find(std::string_view(text), std::string_view(what), start, ignoreCase);
+}
+// Same, for two literals (which would otherwise fit both of the above equally well).
+inline int find(const char* text, const char* what, int start = 1, bool ignoreCase = false) {
+    return find(std::string_view(text), std::string_view(what), start, ignoreCase);
+}
 
 Text left(std::string_view text, int n);
 Text right(std::string_view text, int n);
@@ -36,7 +46,9 @@ Text removeSpaces(std::string_view text);
 // Pieces between separators; an empty last piece is dropped; an empty text gives none.
 std::vector<Text> split(std::string_view text, std::string_view separator);
 // The CR LF split the edit boxes and record files use.
-inline std::vector<Text> splitLines(std::string_view text) { return split(text, "\r\n"); }
+inline std::vector<Text> splitLines(std::string_view text) {
+    return split(text, "\r\n");
+}
 
 // Replaces up to `count` occurrences left to right (count < 0: all).
 Text replace(std::string_view text, std::string_view what, std::string_view with, int count = -1,

@@ -1,0 +1,107 @@
+// What a query job sees of the program while it runs on its worker thread: its inputs, the
+// status label, the login-state caption, messages, its result list, the clock, the session
+// and the cancellation of the run. Every member may be called from the worker thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+
+#include "web/clock.h"
+#include "web/text.h"
+
+namespace korvalo {
+
+namespace lists {
+class CheckListView;  // every operation of the list may be called from a worker
+}
+
+// The controls of one page, read once at the start of a run (after the run lock is taken).
+struct JobInputs {
+    Text keywords;           // the page's edit box, CR LF between lines
+    int dateChoice = -1;     // index of the date combo, -1 when none is chosen
+    int delayChoice = -1;    // index of the delay combo, -1 when none is chosen
+    bool mergeMode = false;  // "自动合并数据" (regional page only)
+};
+
+// What the window lends a job. Each function runs its work on the window thread and may be
+// called from any thread; an empty function does nothing (or reads default inputs).
+struct JobSurface {
+    std::function<JobInputs()> readInputs;
+    std::function<void(const Text&)> setStatus;        // the status label
+    std::function<void(const Text&)> setLoginCaption;  // the main window's 按钮2
+    std::function<void(const Text&)> showMessage;      // message box "信息：", not waited for
+    lists::CheckListView* list = nullptr;              // the page's result list
+};
+
+// Cancellation of every run of one runner: set when the program closes. Waits of the jobs
+// (delay, pause) wake at once; the HTTP request takes the stop token to abort a transfer.
+struct Cancellation {
+    std::atomic<bool> requested{false};
+    std::stop_source source;
+    std::mutex mutex;
+    std::condition_variable changed;
+
+    void cancel();
+};
+
+class JobContext {
+  public:
+    JobContext(JobSurface surface, const Clock& clock, Cancellation& cancellation);
+
+    // Inputs as the page shows them now; a job reads them once, after taking its run lock.
+    JobInputs readInputs() const;
+    void setStatus(const Text& text) const;
+    void setLoginCaption(const Text& text) const;
+    void showMessage(const Text& text) const;
+    lists::CheckListView* list() const { return surface_.list; }
+    const Clock& clock() const { return clock_; }
+
+    // True once the program is closing: the job should return at its next step.
+    bool cancelled() const { return cancellation_.requested.load(); }
+    // Passed to the HTTP request so that a transfer in flight is aborted on close.
+    std::stop_token stopToken() const { return cancellation_.source.get_token(); }
+
+    // Waits the request delay; false when the run was cancelled meanwhile.
+    bool waitDelay(int milliseconds) const;
+
+    // Pause point of the batch job: while the pause flag is 1 the label reads "已经暂停获取"
+    // and the worker sleeps until "开始", "结束" or cancellation; "结束" while paused writes
+    // "已经停止操作" and leaves the wait.
+    void pausePoint() const;
+    // Stop test: true (and "已经停止操作" in the label) when the stop flag is 1; also true,
+    // silently, when the run is cancelled.
+    bool stopTest() const;
+    // The pair the batch job uses at each of its points.
+    bool pauseThenStopTest() const {
+        pausePoint();
+        return stopTest();
+    }
+
+    // Expired-login check on a decoded reply. When the reply says the login has expired:
+    // with resetCaption the main window's caption goes back to "登陆直通车解锁高级功能",
+    // then "登录失效 请重新登录" is shown; the job must end (true is returned).
+    bool loginExpired(const Text& decodedReply, bool resetCaption) const;
+
+  private:
+    JobSurface surface_;
+    const Clock& clock_;
+    Cancellation& cancellation_;
+};
+
+// Fixed texts the jobs share, as GBK.
+namespace jobtext {
+const Text& expiredLoginMarker();   // 用户未登录或者登录过期
+const Text& loggedOutCaption();     // 登陆直通车解锁高级功能
+const Text& loggedInCaption();      // 已登录直通车
+const Text& expiredLoginMessage();  // 登录失效 请重新登录
+const Text& pausedStatus();         // 已经暂停获取
+const Text& stoppedStatus();        // 已经停止操作
+const Text& finishedStatus();       // 数据处理完毕
+const Text& readyStatus();          // 直通车工具已准备好为您工作。。。
+}  // namespace jobtext
+
+}  // namespace korvalo

@@ -1,0 +1,82 @@
+#include "adplatform/platform_wiring.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <memory>
+
+#include "adplatform/advanced_window.h"
+#include "adplatform/login_window.h"
+#include "app/main_window.h"
+#include "app/qt_text.h"
+#include "web/cookie_store.h"
+#include "web/settings.h"
+
+namespace korvalo {
+namespace {
+
+// Lives as a child of the main window; owns the advanced window.
+class PlatformWiring : public QObject {
+  public:
+    PlatformWiring(ui::MainWindow& mainWindow, const Clock& clock,
+                   std::function<void(AdvancedWindow&)> setUp)
+        : QObject(&mainWindow), main_(mainWindow), clock_(clock), setUp_(std::move(setUp)) {
+        connect(&mainWindow, &ui::MainWindow::loginWindowRequested, this,
+                &PlatformWiring::openLoginWindow);
+        connect(&mainWindow, &ui::MainWindow::advancedWindowRequested, this,
+                &PlatformWiring::openAdvancedWindow);
+        // Workers end while the window thread still serves their calls.
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            if (advanced_) advanced_->shutdownJobs();
+        });
+    }
+
+    ~PlatformWiring() override {
+        if (login_) delete login_.data();
+    }
+
+  private:
+    void openLoginWindow() {
+        if (login_) {
+            login_->raise();
+            login_->activateWindow();
+            return;
+        }
+        login_ = new LoginWindow(platformUrl(), systemCookieStore(), &main_);
+        login_->setWindowModality(Qt::ApplicationModal);
+        connect(login_, &LoginWindow::loggedIn, this, [this] {
+            main_.setLoginStateCaption(ui::kLoggedInCaption);
+            openAdvancedWindow();
+        });
+        login_->show();
+    }
+
+    void openAdvancedWindow() {
+        if (!advanced_) {
+            advanced_ = std::make_unique<AdvancedWindow>(clock_);
+            advanced_->setReturnToMain([this] { main_.bringToFront(); });
+            ui::MainWindow* mainWindow = &main_;
+            advanced_->setLoginCaptionSetter([mainWindow](const Text& caption) {
+                mainWindow->setLoginStateCaption(toQString(caption));
+            });
+            if (setUp_) setUp_(*advanced_);
+        }
+        advanced_->show();
+        advanced_->raise();
+        advanced_->activateWindow();
+    }
+
+    ui::MainWindow& main_;
+    const Clock& clock_;
+    std::function<void(AdvancedWindow&)> setUp_;
+    QPointer<LoginWindow> login_;
+    std::unique_ptr<AdvancedWindow> advanced_;
+};
+
+}  // namespace
+
+void connectPlatform(ui::MainWindow& mainWindow, const Clock& clock,
+                     std::function<void(AdvancedWindow&)> setUpAdvancedWindow) {
+    new PlatformWiring(mainWindow, clock, std::move(setUpAdvancedWindow));
+}
+
+}  // namespace korvalo

@@ -1,0 +1,23 @@
+// Binds the ad platform's windows to the main window: 按钮2 opens the login window (modal)
+// or, once logged in, the advanced window; a login sets the caption "已登录直通车".
+#pragma once
+
+#include <functional>
+
+#include "web/clock.h"
+
+namespace korvalo {
+
+class AdvancedWindow;
+namespace ui {
+class MainWindow;
+}
+
+// Call once after creating the main window. `setUpAdvancedWindow` runs once on the advanced
+// window when it is first created (the query jobs register themselves there). The advanced
+// window is created on first use and kept, with its lists, until the program ends; its jobs
+// are cancelled when the application is about to quit.
+void connectPlatform(ui::MainWindow& mainWindow, const Clock& clock,
+                     std::function<void(AdvancedWindow&)> setUpAdvancedWindow = {});
+
+}  // namespace korvalo

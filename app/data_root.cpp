@@ -1,0 +1,20 @@
+#include "app/data_root.h"
+
+#include <system_error>
+
+namespace korvalo {
+
+std::filesystem::path prepareDataRoot(const std::filesystem::path& programFolder,
+                                      const char* overrideFolder) {
+    std::error_code ec;
+    if (overrideFolder && *overrideFolder) {
+        std::filesystem::path root(overrideFolder);
+        std::filesystem::create_directories(root, ec);
+        return root;
+    }
+    std::filesystem::path root = programFolder / "shuju";
+    if (!std::filesystem::exists(root, ec)) std::filesystem::create_directory(root, ec);
+    return root;
+}
+
+}  // namespace korvalo

@@ -1,0 +1,80 @@
+#include "app/form_layout.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+
+#include "app/qt_text.h"
+
+namespace korvalo::ui {
+
+QFont formFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("SimSun")});
+    font.setPixelSize(12);
+    return font;
+}
+
+void fitCaption(QLabel* label) {
+    QFont font = label->font();
+    for (qreal spacing = -0.5; spacing >= -1.5; spacing -= 0.5) {
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= label->width()) break;
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    }
+    label->setFont(font);
+}
+
+QPixmap refreshIcon(int size) {
+    QPixmap icon = QApplication::style()->standardIcon(QStyle::SP_BrowserReload).pixmap(size, size);
+    if (!icon.isNull()) return icon;
+    // Drawn by hand where the style offers none: a circular arrow.
+    QPixmap drawn(size, size);
+    drawn.fill(Qt::transparent);
+    QPainter p(&drawn);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x2e, 0x7d, 0x32), size / 8.0, Qt::SolidLine, Qt::RoundCap));
+    const QRectF ring(size * 0.2, size * 0.2, size * 0.6, size * 0.6);
+    p.drawArc(ring, 60 * 16, 280 * 16);
+    QPainterPath head;
+    head.moveTo(size * 0.62, size * 0.08);
+    head.lineTo(size * 0.80, size * 0.26);
+    head.lineTo(size * 0.56, size * 0.32);
+    head.closeSubpath();
+    p.fillPath(head, QColor(0x2e, 0x7d, 0x32));
+    return drawn;
+}
+
+QPixmap openPageIcon(int size) {
+    // A page with an arrow leaving it: "open in the browser".
+    QPixmap icon(size, size);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor blue(0x15, 0x65, 0xc0);
+    p.setPen(QPen(blue, 1.6));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(2.5, 5.5, size - 9.0, size - 9.0), 2, 2);
+    p.setPen(QPen(blue, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const qreal tip = size - 3.0;
+    p.drawLine(QPointF(size * 0.42, size * 0.58), QPointF(tip, 3.0));
+    p.drawLine(QPointF(tip - 7.0, 3.0), QPointF(tip, 3.0));
+    p.drawLine(QPointF(tip, 3.0), QPointF(tip, 10.0));
+    return icon;
+}
+
+void fillCombo(QComboBox* combo, const std::vector<Text>& names) {
+    const QString typed = combo->currentText();
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(names.size()));
+    for (const Text& name : names) items << toQString(name);
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(-1);
+    if (combo->isEditable()) combo->setEditText(typed);
+}
+
+}  // namespace korvalo::ui

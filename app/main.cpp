@@ -1,0 +1,59 @@
+// Start-up: the data root, then the main window and the event loop.
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/data_root.h"
+#include "app/main_window.h"
+#include "app/shared_state.h"
+
+namespace {
+
+// Reports, when KORVALO_STARTUP_TIMING is set, how long start-up took until the main window
+// was first painted.
+class StartupTimer : public QObject {
+  public:
+    explicit StartupTimer(const QElapsedTimer& sinceMain) : sinceMain_(sinceMain) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !reported_) {
+            reported_ = true;
+            std::fprintf(stderr, "korvalo: main window shown %lld ms after start (epoch ms %lld)\n",
+                         static_cast<long long>(sinceMain_.elapsed()),
+                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    const QElapsedTimer& sinceMain_;
+    bool reported_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    korvalo::sharedState().dataRoot = korvalo::prepareDataRoot(
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()),
+        std::getenv("KORVALO_DATA_DIR"));
+
+    static const korvalo::SystemClock clock;
+    korvalo::ui::MainWindow window(clock);
+    // Closing the main window ends the program, whatever other window is open.
+    QObject::connect(&window, &korvalo::ui::MainWindow::closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
+    StartupTimer timer(sinceMain);
+    if (qEnvironmentVariableIsSet("KORVALO_STARTUP_TIMING")) window.installEventFilter(&timer);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,37 @@
+// The plan window "计划管理": create and delete plans and product ids.
+#pragma once
+
+#include <QWidget>
+
+#include "web/clock.h"
+
+class QComboBox;
+class QPushButton;
+
+namespace korvalo::ui {
+
+class ClickableLabel;
+
+class PlanWindow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PlanWindow(const Clock& clock, QWidget* parent = nullptr);
+
+  signals:
+    // 图片框1 pressed with a product id in 组合框2 (its text as it stands): open its page.
+    void productPageRequested(const QString& productId);
+
+  private:
+    void createPlan();
+    void deletePlan();
+    void createProductId();
+    void deleteProductId();
+    void showProducts();
+
+    const Clock& clock_;
+    QComboBox* plans_;
+    QComboBox* productIds_;
+    ClickableLabel* pagePicture_;
+};
+
+}  // namespace korvalo::ui

@@ -1,0 +1,95 @@
+// The rows and columns of one check-box result list, kept in plain memory.
+//
+// This is the data behind a list view: column titles and widths, and per row its cell texts,
+// check state, item value, cell image indexes and a stable id. It is not thread-safe: the
+// Qt model owns one and touches it only on the GUI thread (see check_list_view.h).
+//
+// Memory: a row keeps its cells in one byte buffer plus their end offsets, so 100,000 rows of
+// 30 short cells cost a few tens of megabytes rather than one heap string per cell.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "web/text.h"
+
+namespace korvalo::lists {
+
+// A row's identity for its whole life: sorting, deleting other rows and clearing never change
+// it, and ids are never reused, so a job can find "its" row again or learn that it is gone.
+using RowId = std::uint64_t;
+inline constexpr RowId kNoRowId = 0;
+
+struct ColumnSpec {
+    Text title;
+    int width = 100;  // pixels; 0 hides the column, which still exists and is exported
+};
+
+class ListStore {
+  public:
+    explicit ListStore(std::vector<ColumnSpec> columns = {});
+
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+
+    // Replaces the columns; existing rows are cut or padded to the new count.
+    void setColumns(std::vector<ColumnSpec> columns);
+    Text columnTitle(int column) const;
+    void setColumnTitle(int column, std::string_view title);
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+
+    // Appends a row after the last: its cells from `cells` (missing ones empty, extra ones
+    // dropped), check state 0, item value 0, no images. Returns the new row's id.
+    RowId appendRow(const std::vector<Text>& cells);
+
+    RowId rowId(int row) const;   // kNoRowId when out of range
+    int rowOfId(RowId id) const;  // -1 when the row is gone
+
+    // Reads give "" / -1 / 0 outside the list; writes outside it are ignored.
+    std::string_view cell(int row, int column) const;
+    Text cellText(int row, int column) const { return Text(cell(row, column)); }
+    void setCellText(int row, int column, std::string_view text);
+    int checkState(int row) const;  // 0 or 1; -1 outside the list
+    void setCheckState(int row, int state);
+    int itemValue(int row) const;
+    void setItemValue(int row, int value);
+    int cellImage(int row, int column) const;  // -1 when the cell has none
+    void setCellImage(int row, int column, int image);
+
+    void removeRow(int row);
+    // Removes every row whose id is listed, in one pass; unknown ids are skipped.
+    // Returns how many rows went.
+    int removeRows(const std::vector<RowId>& ids);
+    void clearRows();
+
+    // Reorders the rows: row d afterwards is the row that was at order[d] before.
+    // `order` must be a permutation of 0..rowCount()-1.
+    void permuteRows(const std::vector<int>& order);
+
+  private:
+    struct Row {
+        RowId id = kNoRowId;
+        int check = 0;
+        int itemValue = 0;
+        std::vector<std::uint32_t> ends;  // end offset of each cell in bytes
+        std::string bytes;                // all cell texts back to back
+        std::vector<int> images;          // empty while no cell has an image
+    };
+
+    bool validRow(int row) const { return row >= 0 && row < rowCount(); }
+    bool validColumn(int column) const { return column >= 0 && column < columnCount(); }
+    static void fillRow(Row& row, const std::vector<Text>& cells, int columnCount);
+    void resizeCells(Row& row) const;
+    void indexDirty() { idIndexValid_ = false; }
+
+    std::vector<ColumnSpec> columns_;
+    std::vector<Row> rows_;
+    RowId nextId_ = 1;
+    mutable std::unordered_map<RowId, int> idIndex_;
+    mutable bool idIndexValid_ = true;
+};
+
+}  // namespace korvalo::lists

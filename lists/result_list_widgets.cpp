@@ -1,0 +1,155 @@
+#include "lists/result_list_widgets.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QStandardPaths>
+#include <thread>
+
+#include "app/qt_text.h"
+#include "app/ui_seams.h"
+#include "lists/column_sort.h"
+#include "lists/export_file.h"
+#include "lists/list_commands.h"
+
+namespace korvalo::lists {
+namespace {
+
+const QString kTabTextFilter = QStringLiteral("制表符分隔的表格 (*.xls)");
+const QString kWorkbookFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
+
+QString accessibleNameOf(ResultListKind kind) {
+    switch (kind) {
+        case ResultListKind::Regional:
+            return QStringLiteral("地域透视结果");
+        case ResultListKind::Batch:
+            return QStringLiteral("关键词批量查询结果");
+        case ResultListKind::Related:
+            return QStringLiteral("直通车关键词获取结果");
+    }
+    return {};
+}
+
+std::filesystem::path pathOf(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+// Runs a slow file write on a helper thread while the window keeps painting and keeps serving
+// the jobs' list calls; user input waits, so no second command starts meanwhile.
+bool writeOffTheWindowThread(const std::function<bool()>& write) {
+    bool written = false;
+    QEventLoop loop;
+    std::thread writer([&] {
+        written = write();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    writer.join();
+    return written;
+}
+
+}  // namespace
+
+CheckListView* createResultList(ResultListKind kind, QWidget* parent) {
+    auto* list = new CheckListView(resultListColumns(kind), parent);
+    const QString name = QString::fromUtf8(resultListObjectName(kind));
+    list->setObjectName(name);
+    list->setAccessibleDescription(name);
+    list->setAccessibleName(accessibleNameOf(kind));
+    return list;
+}
+
+void connectResultList(CheckListView* list, ResultListKind kind, RangeCheckState& range) {
+    QObject::connect(list, &CheckListView::headerClicked, list,
+                     [list, kind](int column) { sortByHeaderClick(list, kind, column); });
+    QObject::connect(
+        list, &CheckListView::userCheckChanged, list, [list, &range](int row, int state) {
+            list->editRows(CheckListModel::EditScope::CheckStates,
+                           [&](ListStore& store) { rangeCheckStep(range, store, row, state); });
+        });
+}
+
+void sortByHeaderClick(CheckListView* list, ResultListKind kind, int column) {
+    if (!isSortableColumn(kind, column)) return;
+    const int selected = list->selectedRow();
+    int rowToSelect = -1;
+    list->editRows(CheckListModel::EditScope::Rows, [&](ListStore& store) {
+        rowToSelect = sortOnHeaderClick(store, column, baseColumnTitle(kind, column), selected);
+    });
+    list->setSelectedRow(rowToSelect);
+    if (rowToSelect >= 0) list->scrollToRow(rowToSelect);
+}
+
+void checkAll(CheckListView* list) {
+    list->editRows(CheckListModel::EditScope::CheckStates, checkAllRows);
+}
+
+void uncheckAll(CheckListView* list) {
+    list->editRows(CheckListModel::EditScope::CheckStates, uncheckAllRows);
+}
+
+void invertChecks(CheckListView* list) {
+    list->editRows(CheckListModel::EditScope::CheckStates, invertCheckStates);
+}
+
+void clearList(CheckListView* list) {
+    list->deleteAllRows();
+}
+
+void copyCheckedRows(CheckListView* list, QWidget* messageParent) {
+    Text text;
+    list->readRows([&](const ListStore& store) { text = checkedRowsText(store); });
+    ui::seams().setClipboardText(toQString(text));
+    ui::seams().message(messageParent, QStringLiteral("复制成功"));
+}
+
+void armRangeCheck(CheckListView* /*list*/, RangeCheckState& range, QWidget* messageParent) {
+    lists::armRangeCheck(range);
+    ui::seams().message(messageParent, QStringLiteral("您选择列表框的选项就可以了"));
+}
+
+bool exportList(CheckListView* list, QWidget* parent) {
+    ui::SaveDialogRequest request;
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && !desktop.endsWith(QLatin1Char('/'))) desktop += QLatin1Char('/');
+    request.directory = desktop;
+    request.defaultSuffix = QStringLiteral("xls");
+    request.nameFilters = {kTabTextFilter, kWorkbookFilter};
+    const ui::SaveDialogResult chosen = ui::seams().saveFile(parent, request);
+    if (chosen.path.isEmpty()) return false;
+
+    QString path = chosen.path;
+    const bool workbook = chosen.chosenFilter == kWorkbookFilter ||
+                          path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+    if (workbook && !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        // The dialog's default suffix is xls; a workbook chosen by type gets its own.
+        if (path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
+            path += QLatin1Char('x');
+        else
+            path += QStringLiteral(".xlsx");
+    }
+
+    // The rows are read once, on the window thread; the file is written from that copy.
+    std::string error;
+    bool written = false;
+    if (workbook) {
+        ListStore snapshot;
+        list->readRows([&](const ListStore& store) { snapshot = store; });
+        written = writeOffTheWindowThread(
+            [&] { return writeListWorkbook(snapshot, pathOf(path), &error); });
+    } else {
+        Text text;
+        list->readRows([&](const ListStore& store) { text = listToTabText(store); });
+        written = writeOffTheWindowThread(
+            [&] { return writeFileAtomically(pathOf(path), text, &error); });
+    }
+    if (written) {
+        ui::seams().message(parent, QStringLiteral("导出成功"));
+        return true;
+    }
+    ui::seams().message(
+        parent, QStringLiteral("导出失败，无法写入文件：%1\n%2")
+                    .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(error.c_str())));
+    return false;
+}
+
+}  // namespace korvalo::lists

@@ -1,0 +1,117 @@
+#include "web/cookie_store.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace korvalo {
+
+namespace {
+
+std::string_view trimBlanks(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+bool isIpv4(std::string_view host) {
+    int labels = 0;
+    std::size_t start = 0;
+    while (true) {
+        const auto dot = host.find('.', start);
+        const std::string_view label = host.substr(start, dot - start);
+        if (label.empty() || label.size() > 3 ||
+            !std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        ++labels;
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    return labels == 4;
+}
+
+}  // namespace
+
+Text cookieDomainOf(std::string_view urlOrHost) {
+    std::string_view host = urlOrHost;
+    if (auto p = host.find("http://"); p != std::string_view::npos) {
+        host.remove_prefix(p + 7);
+    } else if (p = host.find("https://"); p != std::string_view::npos) {
+        host.remove_prefix(p + 8);
+    }
+    host = host.substr(0, host.find('/'));
+    const bool ipv6 = !host.empty() && host.front() == '[';
+    if (ipv6) {
+        // An IPv6 literal keeps its colons; the port follows the bracket.
+        if (const auto close = host.find(']'); close != std::string_view::npos)
+            host = host.substr(0, close + 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    while (!host.empty() && host.front() == '.') host.remove_prefix(1);
+    Text domain(host);
+    std::transform(domain.begin(), domain.end(), domain.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (ipv6 || isIpv4(domain)) return domain;
+    const auto lastDot = domain.rfind('.');
+    if (lastDot == Text::npos || lastDot == 0) return domain;
+    const auto secondDot = domain.rfind('.', lastDot - 1);
+    if (secondDot == Text::npos) return domain;
+    return domain.substr(secondDot + 1);
+}
+
+void InMemoryCookieStore::setCookie(std::string_view urlOrHost, std::string_view name,
+                                    std::string_view value, bool httpOnly) {
+    name = trimBlanks(name);
+    value = trimBlanks(value);
+    if (name.empty()) return;
+    const Text domain = cookieDomainOf(urlOrHost);
+    std::lock_guard lock(mutex_);
+    auto& jar = byDomain_[domain];
+    for (Cookie& c : jar) {
+        if (c.name != name) continue;
+        if (c.httpOnly && !httpOnly) return;
+        c.value = Text(value);
+        c.httpOnly = httpOnly;
+        return;
+    }
+    jar.push_back({Text(name), Text(value), httpOnly});
+}
+
+void InMemoryCookieStore::removeCookie(std::string_view urlOrHost, std::string_view name) {
+    name = trimBlanks(name);
+    const Text domain = cookieDomainOf(urlOrHost);
+    std::lock_guard lock(mutex_);
+    auto it = byDomain_.find(domain);
+    if (it == byDomain_.end()) return;
+    std::erase_if(it->second, [&](const Cookie& c) { return c.name == name; });
+    if (it->second.empty()) byDomain_.erase(it);
+}
+
+Text InMemoryCookieStore::cookies(std::string_view urlOrHost, bool includeHttpOnly) const {
+    const Text domain = cookieDomainOf(urlOrHost);
+    std::lock_guard lock(mutex_);
+    Text out;
+    auto it = byDomain_.find(domain);
+    if (it == byDomain_.end()) return out;
+    for (const Cookie& c : it->second) {
+        if (c.httpOnly && !includeHttpOnly) continue;
+        if (!out.empty()) out += "; ";
+        out += c.name;
+        out += '=';
+        out += c.value;
+    }
+    return out;
+}
+
+void InMemoryCookieStore::clear() {
+    std::lock_guard lock(mutex_);
+    byDomain_.clear();
+}
+
+CookieStore& systemCookieStore() {
+    static InMemoryCookieStore store;
+    return store;
+}
+
+}  // namespace korvalo

@@ -1,0 +1,15 @@
+// A plain HTTP GET of bytes: no cookies, no extra header lines, redirects followed.
+#pragma once
+
+#include <stop_token>
+#include <string_view>
+
+#include "web/text.h"
+
+namespace korvalo {
+
+// The body of a successful (2xx) reply; empty bytes on any failure. `timeoutSeconds` bounds
+// the whole exchange. Never throws.
+Bytes downloadBytes(std::string_view url, int timeoutSeconds, std::stop_token cancel = {});
+
+}  // namespace korvalo

@@ -1,0 +1,215 @@
+#include "web/http_request.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "web/curl_easy.h"
+#include "web/curl_exchange.h"
+#include "web/text_cuts.h"
+
+namespace korvalo {
+
+namespace {
+
+Text withClosingSemicolon(std::string_view text) {
+    Text t = trim(text);
+    if (!t.empty() && t.back() != ';') t += ';';
+    return t;
+}
+
+// The name of a cookie item: what stands before its first "=", trimmed.
+Text itemName(std::string_view item) {
+    return trim(item.substr(0, item.find('=')));
+}
+
+// A reply drops a cookie by giving it an empty value or the value "deleted".
+bool isDroppedItem(std::string_view item) {
+    return item.ends_with("=") || item.ends_with("=deleted");
+}
+
+struct HeaderLine {
+    std::string name;
+    std::string value;
+};
+
+// One line when there is no CR LF, else every CR LF piece that holds ":"; the name is what
+// stands before the first ":", the value all behind it, neither trimmed. Pieces with an empty
+// name or a lone CR or LF cannot be set and are skipped.
+std::vector<HeaderLine> requestHeaderLines(std::string_view text) {
+    std::vector<Text> pieces;
+    if (text.find("\r\n") == std::string_view::npos) {
+        pieces.emplace_back(text);
+    } else {
+        pieces = split(text, "\r\n");
+    }
+    std::vector<HeaderLine> lines;
+    for (const Text& piece : pieces) {
+        const auto colon = piece.find(':');
+        if (colon == Text::npos || colon == 0) continue;
+        // A lone line break would smuggle in a header of its own.
+        if (piece.find_first_of("\r\n") != Text::npos) continue;
+        lines.push_back({piece.substr(0, colon), piece.substr(colon + 1)});
+    }
+    return lines;
+}
+
+// "Set-Cookie" (exact case) lines give their item up to the first ";"; an item without
+// attributes is taken whole.
+Text responseCookiesOf(std::string_view headerText) {
+    Text cookies;
+    for (const Text& line : split(headerText, "\r\n")) {
+        if (line.find("Set-Cookie") == Text::npos) continue;
+        Text item;
+        if (line.find(';') != Text::npos) {
+            item = textBetweenIgnoringCase(line, "Set-Cookie:", ";");
+        } else {
+            item = replace(line, "Set-Cookie:", "", -1, true);
+        }
+        cookies += trim(item);
+        cookies += "; ";
+    }
+    return cookies;
+}
+
+Text locationOf(std::string_view headerText) {
+    Text location;
+    for (const Text& line : split(headerText, "\r\n")) {
+        if (line.find("Location:") == Text::npos) continue;
+        location = trim(replace(line, "Location:", "", 1, true));
+    }
+    return location;
+}
+
+}  // namespace
+
+Text defaultHeaderBlock(std::string_view url) {
+    Text block = "Referer: ";
+    block += url;
+    block +=
+        "\r\nAccept: */*\r\nAccept-Language: zh-cn\r\nUser-Agent: Mozilla/5.0 (compatible; MSIE "
+        "9.0; Windows NT 6.1; Trident/5.0)\r\nContent-Type: application/x-www-form-urlencoded";
+    return block;
+}
+
+Text mergeCookieText(Text& base, Text& added) {
+    base = withClosingSemicolon(base);
+    added = withClosingSemicolon(added);
+    std::vector<Text> items = split(base, ";");
+    for (const Text& piece : split(added, ";")) {
+        if (piece.find('=') == Text::npos) continue;
+        const Text name = itemName(piece);
+        bool found = false;
+        for (Text& item : items) {
+            if (item.find('=') != Text::npos && itemName(item) == name) {
+                item = piece;
+                found = true;
+            }
+        }
+        if (!found) items.push_back(piece);
+    }
+    Text merged;
+    for (const Text& item : items) {
+        const Text t = trim(item);
+        if (t.empty() || isDroppedItem(t)) continue;
+        merged += t;
+        merged += "; ";
+    }
+    base = trim(merged);
+    return base;
+}
+
+Bytes scriptedHttpRequest(std::string_view url, std::string_view method, std::string_view body,
+                          Text& cookieText, Text* responseCookies, Text* headerLines,
+                          Text* location, bool noRedirect, int timeoutSeconds,
+                          Text* responseHeaders, std::string_view byteBody, std::stop_token cancel,
+                          CookieStore& store) {
+    try {
+        // What the handle points to must outlive it.
+        const Bytes sent(byteBody.empty() ? body : byteBody);
+        CurlHeaderList headers;
+        CurlEasy easy = newCurlEasy();
+        if (!easy) return {};
+        CURL* h = easy.get();
+
+        Text verb = toUpper(method);
+        if (verb.empty()) verb = "GET";
+
+        // A failing option leaves the exchange to fail, as a failing member call would.
+        bool ok = true;
+        if (timeoutSeconds == -1) {
+            ok = curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 60000L) == CURLE_OK &&
+                 curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+                 curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L) == CURLE_OK;
+        } else {
+            ok = setCurlTimeouts(h, timeoutSeconds <= 0 ? 15000L : long(timeoutSeconds) * 1000L);
+        }
+        const std::string urlText(url);
+        ok = ok && curl_easy_setopt(h, CURLOPT_URL, urlText.c_str()) == CURLE_OK;
+        ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, noRedirect ? 0L : 1L) == CURLE_OK &&
+             curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
+
+        Text localHeaderLines;
+        Text& lines = headerLines != nullptr ? *headerLines : localHeaderLines;
+        if (lines.empty()) lines = defaultHeaderBlock(url);
+
+        // Cookies out: the store's cookies for this domain, with the caller's merged in.
+        const Text domain = cookieDomainOf(url);
+        Text outgoing = store.cookies(domain);
+        cookieText = mergeCookieText(outgoing, cookieText);
+
+        if (!cookieText.empty())
+            ok = ok && headers.append(curlHeaderLine("Cookie", " " + cookieText));
+        for (const HeaderLine& line : requestHeaderLines(lines))
+            ok = ok && headers.append(curlHeaderLine(line.name, line.value));
+        // Bodies go out at once, without waiting for a 100-continue.
+        ok = ok && headers.append("Expect:");
+        ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+
+        ok = ok && setCurlMethod(h, verb, sent);
+
+        CurlReply reply;
+        if (ok) reply = performCurl(h, !noRedirect, cancel);
+        const bool exchanged = ok && reply.code == CURLE_OK && reply.headComplete;
+        Bytes replyBody = exchanged ? std::move(reply.body) : Bytes();
+        const Text headerText = exchanged ? headerLinesOfHead(reply.head) : Text();
+        if (responseHeaders != nullptr) *responseHeaders = headerText;
+
+        const Text replyCookies = responseCookiesOf(headerText);
+        Text setCookies = replyCookies;
+        Text foundLocation = locationOf(headerText);
+        mergeCookieText(cookieText, setCookies);
+
+        // Write back: cookies the reply dropped leave the store as well, so they are not sent
+        // again with the next request.
+        for (const Text& piece : split(setCookies, ";")) {
+            const Text item = trim(piece);
+            if (item.find('=') != Text::npos && isDroppedItem(item))
+                store.removeCookie(domain, item.substr(0, item.find('=')));
+        }
+        for (const Text& piece : split(cookieText, ";")) {
+            const auto eq = piece.find('=');
+            if (eq == Text::npos) continue;
+            store.setCookie(domain, piece.substr(0, eq), piece.substr(eq + 1));
+        }
+
+        if (responseCookies != nullptr) *responseCookies = replyCookies;
+        if (foundLocation.empty()) foundLocation = headerText;
+        if (location != nullptr) *location = foundLocation;
+        return replyBody;
+    } catch (...) {
+        return {};
+    }
+}
+
+Text scriptedHttpRequestText(std::string_view url, std::string_view method, std::string_view body,
+                             Text& cookieText, Text* responseCookies, Text* headerLines,
+                             Text* location, bool noRedirect, int timeoutSeconds,
+                             Text* responseHeaders, std::string_view byteBody,
+                             std::stop_token cancel, CookieStore& store) {
+    return textOfBytes(scriptedHttpRequest(url, method, body, cookieText, responseCookies,
+                                           headerLines, location, noRedirect, timeoutSeconds,
+                                           responseHeaders, byteBody, std::move(cancel), store));
+}
+
+}  // namespace korvalo

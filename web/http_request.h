@@ -1,0 +1,50 @@
+// The scripted HTTP request: one synchronous exchange with the ad platform that keeps the
+// caller's cookie text, the reply's cookies and the system cookie store in step.
+#pragma once
+
+#include <stop_token>
+#include <string_view>
+
+#include "web/cookie_store.h"
+#include "web/text.h"
+
+namespace korvalo {
+
+// Sent when the caller gives no header lines (five lines; the URL itself is the Referer).
+Text defaultHeaderBlock(std::string_view url);
+
+// Merges `added` into `base`: an item of `added` whose name (text before its first "=") equals
+// the name of items in `base` replaces them in place, a new one is appended; then items with
+// an empty value or the value "deleted" are dropped. Both arguments are left trimmed and
+// ending in ";"; `base` receives the result, "a=1; b=2;" (or the empty text).
+Text mergeCookieText(Text& base, Text& added);
+
+// The exchange. Arguments, in order: the URL; the method (upper-cased, empty = GET); the text
+// body; the caller's cookie text (in and out: the store's cookies for the URL's cookie domain
+// merged with it go out as the Cookie header, and the reply's cookies are merged back into
+// it); out: the cookies the reply sets, "a=1; b=2; "; in and out: the header lines (when empty,
+// the default block is used and stored back); out: the reply's Location, or all its header
+// lines when it has none; no redirect; the time-out in seconds (0 or less: 15; -1: a connect
+// limit of 60 s and an idle limit of 30 s); out: the reply's header lines, CR LF separated;
+// a byte body sent instead of the text body when not empty. `cancel` aborts the exchange when
+// stop is requested. Out arguments given as null are not written.
+//
+// Returns the reply's body bytes, or empty bytes when the exchange fails (then the response
+// headers are empty too). The cookie text is written back into `store` under the URL's cookie
+// domain. Never throws.
+Bytes scriptedHttpRequest(std::string_view url, std::string_view method, std::string_view body,
+                          Text& cookieText, Text* responseCookies = nullptr,
+                          Text* headerLines = nullptr, Text* location = nullptr,
+                          bool noRedirect = false, int timeoutSeconds = 0,
+                          Text* responseHeaders = nullptr, std::string_view byteBody = {},
+                          std::stop_token cancel = {}, CookieStore& store = systemCookieStore());
+
+// The same, with the body taken as text (up to its first zero byte).
+Text scriptedHttpRequestText(std::string_view url, std::string_view method, std::string_view body,
+                             Text& cookieText, Text* responseCookies = nullptr,
+                             Text* headerLines = nullptr, Text* location = nullptr,
+                             bool noRedirect = false, int timeoutSeconds = 0,
+                             Text* responseHeaders = nullptr, std::string_view byteBody = {},
+                             std::stop_token cancel = {}, CookieStore& store = systemCookieStore());
+
+}  // namespace korvalo
