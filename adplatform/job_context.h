@@ -1,6 +1,32 @@
 // What a query job sees of the program while it runs on its worker thread: its inputs, the
 // status label, the login-state caption, messages, its result list, the clock, the session
 // and the cancellation of the run. Every member may be called from the worker thread.
+//
+// A job is a function registered with AdvancedWindow::setJob; the runner has taken the run
+// lock before it is called and writes "数据处理完毕" after it returns (regional and batch):
+//
+//   void runBatchJob(JobContext& ctx) {
+//       const JobInputs in = ctx.readInputs();  // once
+//       const DateRange dates = dateRangeOfChoice(in.dateChoice, ctx.clock());
+//       const int delay = requestDelayMs(in.delayChoice);
+//       for (const Text& keyword : keywordsOfInput(in.keywords)) {
+//           ctx.setStatus(...);
+//           Text reply = withSession([&](const Text& token, Text& cookie) {  // session.h
+//               return scriptedHttpRequestText(url, "post", body + token..., cookie, nullptr,
+//                                              nullptr, nullptr, false, 0, nullptr, {},
+//                                              ctx.stopToken());
+//           });
+//           if (ctx.cancelled()) return;
+//           reply = percentDecode(reply, true);
+//           if (ctx.loginExpired(reply, true)) return;
+//           if (ctx.pauseThenStopTest()) return;
+//           ctx.list()->appendRow({...});
+//           if (!ctx.waitDelay(delay)) return;
+//       }
+//   }
+//
+// Hold the session lock only around the request itself; never call the window (status,
+// list, inputs, caption) inside withSession, as each such call waits for the window thread.
 #pragma once
 
 #include <atomic>

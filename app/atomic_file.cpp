@@ -69,8 +69,14 @@ FileRead readWholeFile(const fs::path& file) {
 #ifndef _WIN32
 
 bool writeWholeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
-    const fs::path temporary = temporaryBeside(file);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // A name taken by a temporary file that a killed writer left behind is skipped.
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+        temporary = temporaryBeside(file);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         setError(error, systemReason(errno));
         return false;

@@ -8,6 +8,7 @@
 
 #include "app/data_root.h"
 #include "app/main_window.h"
+#include "app/product_preview.h"
 #include "app/shared_state.h"
 
 namespace {
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
 
     static const korvalo::SystemClock clock;
     korvalo::ui::MainWindow window(clock);
+    new korvalo::ui::ProductPreview(&window);  // the window owns it
     // Closing the main window ends the program, whatever other window is open.
     QObject::connect(&window, &korvalo::ui::MainWindow::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -6,7 +6,8 @@
 // worker reads consistent counts. The flip side: a worker blocks until the GUI thread serves
 // it, so the GUI thread must never wait for a worker (join it, or hold a mutex the worker
 // needs before it calls the list) while that worker may call the list — that deadlocks.
-// Likewise, do not destroy the view while a worker may still call it.
+// Likewise, do not destroy the view while a worker may still call it (a call waiting at
+// that moment returns an empty result, but the next one would touch a dead object).
 //
 // Rows have stable ids (RowId). A job appends its row whole and keeps the id; later writes
 // go through the *ById calls, which find the row wherever sorting moved it and do nothing
@@ -33,7 +34,10 @@
 #include <QPointer>
 #include <QTableView>
 #include <QThread>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -46,6 +50,7 @@ class CheckListView : public QTableView {
 
   public:
     explicit CheckListView(std::vector<ColumnSpec> columns, QWidget* parent = nullptr);
+    ~CheckListView() override;
 
     CheckListModel* listModel() const { return model_; }
 
@@ -112,14 +117,24 @@ class CheckListView : public QTableView {
         using Result = decltype(work());
         if (QThread::currentThread() == thread()) return work();
         if constexpr (std::is_void_v<Result>) {
-            QMetaObject::invokeMethod(this, std::forward<F>(work), Qt::BlockingQueuedConnection);
+            runOnGuiThreadAndWait(work);
         } else {
             Result result{};
-            QMetaObject::invokeMethod(
-                this, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+            runOnGuiThreadAndWait([&] { result = work(); });
             return result;
         }
     }
+
+    // The hand-over from other threads: calls queue up in arrival order, the GUI thread is
+    // woken to run them, and the caller waits until its call has run. (Plain std::mutex and
+    // condition variable rather than a blocking queued connection, so thread checkers see
+    // every hand-over.)
+    struct PendingCall {
+        std::function<void()> work;
+        bool done = false;
+    };
+    void runOnGuiThreadAndWait(const std::function<void()>& work);
+    Q_INVOKABLE void runPendingCalls();
 
     void applyColumnWidths();
     int selectedRowNow() const;
@@ -128,6 +143,10 @@ class CheckListView : public QTableView {
     CheckListModel* model_;
     QPointer<QMenu> contextMenu_;
     bool applyingWidths_ = false;
+    std::mutex callsMutex_;
+    std::condition_variable callsDone_;
+    std::deque<PendingCall*> pendingCalls_;
+    bool closed_ = false;
 };
 
 }  // namespace korvalo::lists

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <thread>
 
@@ -120,6 +121,7 @@ bool exportList(CheckListView* list, QWidget* parent) {
     QString path = chosen.path;
     const bool workbook = chosen.chosenFilter == kWorkbookFilter ||
                           path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+    if (!workbook && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xls");
     if (workbook && !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
         // The dialog's default suffix is xls; a workbook chosen by type gets its own.
         if (path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))

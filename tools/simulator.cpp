@@ -53,7 +53,11 @@ bool Simulator::start(int port) {
     port_ = port;
     server_ = std::move(server);
     RecordingServer* s = server_.get();
-    thread_ = std::thread([s] { s->listen_after_bind(); });
+    listenerDone_ = false;
+    thread_ = std::thread([this, s] {
+        s->listen_after_bind();
+        listenerDone_ = true;
+    });
     for (int i = 0; i < 500 && !s->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return true;
@@ -63,7 +67,7 @@ void Simulator::stop() {
     if (!server_) return;
     state_->setStopping(true);
     // The listener may still be on its way up; stop() needs it running.
-    for (int i = 0; i < 500 && !server_->is_running(); ++i)
+    for (int i = 0; i < 500 && !server_->is_running() && !listenerDone_; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     server_->stop();
     if (thread_.joinable()) thread_.join();

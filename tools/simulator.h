@@ -8,6 +8,7 @@
 //   // the destructor stops it
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,7 @@ class Simulator {
     std::unique_ptr<SimulatorState> state_;
     std::unique_ptr<RecordingServer> server_;
     std::thread thread_;
+    std::atomic<bool> listenerDone_{false};
     int port_ = 0;
 };
 

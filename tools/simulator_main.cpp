@@ -7,16 +7,6 @@
 
 #include "tools/simulator.h"
 
-namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void onSignal(int) {
-    interrupted = 1;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     int port = 0;
     for (int i = 1; i < argc; ++i) {
@@ -27,6 +17,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // Only this thread takes the stop signals; server threads inherit the blocked mask, so a
+    // signal never breaks one of their system calls.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     korvalo::sim::Simulator simulator;
     if (!simulator.start(port)) {
         std::cerr << "korvalo-simulator: cannot listen on 127.0.0.1:" << port << "\n";
@@ -35,9 +33,8 @@ int main(int argc, char** argv) {
     std::cout << simulator.baseUrl() << std::endl;
     std::cout << "KORVALO_PLATFORM_URL=" << simulator.baseUrl()
               << " KORVALO_ITEM_URL=" << simulator.baseUrl() << std::endl;
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    while (!interrupted) simulator.state().sleepUnlessStopping(200);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
     simulator.stop();
     return 0;
 }

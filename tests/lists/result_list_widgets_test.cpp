@@ -171,6 +171,11 @@ TEST(ResultListWidgets, ExportThroughTheDialog) {
     EXPECT_TRUE(bytes.startsWith("\xB1\xE0\xBA\xC5\t\xCA\xA1\xB7\xDD\t"));  // 编号 省份, no BOM
     EXPECT_TRUE(bytes.endsWith("\t2\tk\t\r\n"));  // last row, hidden column 7 included
 
+    // A name without extension gets xls.
+    seams.answer = {dir.filePath(QStringLiteral("plain")), seams.requests[0].nameFilters[0]};
+    EXPECT_TRUE(exportList(list.get(), nullptr));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("plain.xls"))));
+
     // The workbook type: a name given with the default xls suffix becomes .xlsx.
     seams.answer = {dir.filePath(QStringLiteral("book.xls")), seams.requests[0].nameFilters[1]};
     EXPECT_TRUE(exportList(list.get(), nullptr));

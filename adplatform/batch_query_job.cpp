@@ -1,0 +1,163 @@
+#include "adplatform/batch_query_job.h"
+
+#include <vector>
+
+#include "adplatform/keyword_lines.h"
+#include "adplatform/reply_fields.h"
+#include "adplatform/report_dates.h"
+#include "lists/check_list_view.h"
+#include "web/code_page.h"
+#include "web/numbers.h"
+#include "web/settings.h"
+#include "web/url_coding.h"
+
+namespace korvalo {
+namespace {
+
+using lists::kNoRowId;
+using lists::RowId;
+
+constexpr int kGroupSize = 7;
+
+// The seven fields of a traffic group in column order, and how each becomes its cell.
+enum class CellForm { AsReceived, Hundredths, HundredthsPercent };
+struct GroupField {
+    const char* stem;
+    CellForm form;
+};
+constexpr GroupField kGroupFields[kGroupSize] = {
+    {"ssionRate", CellForm::Hundredths},    // 展现占比
+    {"impression", CellForm::AsReceived},   // 展现指数
+    {"click", CellForm::AsReceived},        // 点击指数
+    {"ctr", CellForm::HundredthsPercent},   // 点击率
+    {"cvr", CellForm::HundredthsPercent},   // 点击转化率
+    {"avgPrice", CellForm::Hundredths},     // 市场均价
+    {"competition", CellForm::AsReceived},  // 竞争度
+};
+constexpr std::size_t kCountingField = 2;  // items are counted by click":"
+
+const std::vector<FieldSpec>& groupFieldSpecs() {
+    static const std::vector<FieldSpec> specs = [] {
+        std::vector<FieldSpec> s;
+        for (const GroupField& f : kGroupFields) s.push_back(quotedField(f.stem));
+        return s;
+    }();
+    return specs;
+}
+
+Text cellOf(const Text& value, CellForm form) {
+    switch (form) {
+        case CellForm::Hundredths:
+            return hundredthsText(value);
+        case CellForm::HundredthsPercent:
+            return hundredthsPercentText(value);
+        case CellForm::AsReceived:
+            break;
+    }
+    return value;
+}
+
+// The seven cells of every item of a decoded reply, in item order.
+std::vector<std::vector<Text>> trafficGroupsOf(const Text& decoded) {
+    const int items = itemCount(decoded, groupFieldSpecs()[kCountingField]);
+    std::vector<std::vector<Text>> groups;
+    if (items <= 0) return groups;
+    const ReplyFields fields(decoded, groupFieldSpecs());
+    groups.reserve(static_cast<std::size_t>(items));
+    for (int j = 1; j <= items; ++j) {
+        std::vector<Text> cells;
+        cells.reserve(kGroupSize);
+        for (std::size_t f = 0; f < kGroupSize; ++f)
+            cells.push_back(cellOf(fields.value(f, j), kGroupFields[f].form));
+        groups.push_back(std::move(cells));
+    }
+    return groups;
+}
+
+struct Texts {
+    Text querying = utf8ToGbk("正在查询---");
+    Text dataInfo = utf8ToGbk("数据信息");
+};
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
+// The keyword's row: a number from the current row count, the keyword, and `cells` written
+// from column `firstColumn` on (columns between stay empty).
+RowId appendKeywordRow(lists::CheckListView& list, const Text& keyword, int firstColumn,
+                       const std::vector<Text>& cells) {
+    std::vector<Text> row(static_cast<std::size_t>(firstColumn));
+    row[1] = keyword;
+    row.insert(row.end(), cells.begin(), cells.end());
+    row[0] = countText(list.rowCount() + 1);
+    return list.appendRow(row);
+}
+
+}  // namespace
+
+void runBatchQueryJob(JobContext& job) {
+    const JobInputs inputs = job.readInputs();
+    const DateRange dates = dateRangeOfChoice(inputs.dateChoice, job.clock());
+    const int delay = requestDelayMs(inputs.delayChoice);
+    const std::vector<Text> keywords = keywordsOfInput(inputs.keywords);
+    lists::CheckListView* list = job.list();
+    if (!list) return;
+
+    const Text count = countText(static_cast<long long>(keywords.size()));
+    const Text bodyPrefix = "sla=json&isAjaxRequest=true&token=";
+    for (std::size_t k = 0; k < keywords.size(); ++k) {
+        if (job.cancelled()) return;
+        const Text& keyword = keywords[k];
+        job.setStatus(texts().querying + keyword + texts().dataInfo +
+                      countText(static_cast<long long>(k + 1)) + "/" + count);
+
+        const Text enc = urlEncode(keyword, false, true);
+        const Text ref = urlEncode(enc, true, false);
+        const Text url = platformUrl() + "/report/getNetworkPerspective.htm?bidwordstr=" + enc +
+                         "&startDate=" + dates.start + "&endDate=" + dates.end +
+                         "&perspectiveType=";
+        const Text bodySuffix = "&_referer=%2Ftools%2Finsight%2Fqueryresult%3Fkws%3D" + ref +
+                                "%26tab%3Dtabs-region%26start%3D%26end%3D";
+
+        // In-site and off-site.
+        const Text first = fetchDecodedReply(url + "1", bodyPrefix, bodySuffix, job.stopToken());
+        if (job.cancelled()) return;
+        if (job.loginExpired(first, true)) return;
+        if (job.pauseThenStopTest()) return;
+        const std::vector<std::vector<Text>> firstGroups = trafficGroupsOf(first);
+        // The row is addressed by its id, so a sort or a clear during the run never sends
+        // this keyword's values into another row.
+        RowId row = kNoRowId;
+        for (std::size_t j = 0; j < firstGroups.size(); ++j) {
+            if (job.pauseThenStopTest()) break;
+            if (j == 0)
+                row = appendKeywordRow(*list, keyword, kInSiteColumn, firstGroups[j]);
+            else
+                list->setCellsById(row, kOffSiteColumn, firstGroups[j]);  // the last item wins
+        }
+        if (job.pauseThenStopTest()) return;
+        if (!job.waitDelay(delay)) return;
+
+        // PC and wireless.
+        const Text second = fetchDecodedReply(url + "2", bodyPrefix, bodySuffix, job.stopToken());
+        if (job.cancelled()) return;
+        if (job.loginExpired(second, false)) return;
+        const std::vector<std::vector<Text>> secondGroups = trafficGroupsOf(second);
+        const bool firstGaveRow = row != kNoRowId;
+        for (std::size_t j = 0; j < secondGroups.size(); ++j) {
+            if (job.pauseThenStopTest()) break;
+            const int column = j == 0 ? kPcColumn : kWirelessColumn;
+            if (row == kNoRowId && !firstGaveRow) {
+                // No in-site or off-site figures came, but these belong to this keyword.
+                row = appendKeywordRow(*list, keyword, column, secondGroups[j]);
+            } else {
+                // Dropped when the user has removed the row meanwhile.
+                list->setCellsById(row, column, secondGroups[j]);
+            }
+        }
+        if (!job.waitDelay(delay)) return;
+    }
+}
+
+}  // namespace korvalo

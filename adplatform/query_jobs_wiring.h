@@ -1,0 +1,11 @@
+// Puts the three market-data queries behind the advanced window's start buttons.
+#pragma once
+
+namespace korvalo {
+
+class AdvancedWindow;
+
+// "地域透视" (按钮8), "关键词批量查询" (按钮10) and "直通车关键词获取" (按钮34).
+void registerQueryJobs(AdvancedWindow& window);
+
+}  // namespace korvalo

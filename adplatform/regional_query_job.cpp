@@ -1,0 +1,200 @@
+#include "adplatform/regional_query_job.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "adplatform/keyword_lines.h"
+#include "adplatform/reply_fields.h"
+#include "adplatform/report_dates.h"
+#include "lists/check_list_view.h"
+#include "web/code_page.h"
+#include "web/numbers.h"
+#include "web/settings.h"
+#include "web/url_coding.h"
+
+namespace korvalo {
+namespace {
+
+using lists::kNoRowId;
+using lists::RowId;
+
+enum Field : std::size_t { Province, Impression, Click, ClickRate, ConversionRate, AveragePrice };
+
+const std::vector<FieldSpec>& provinceFieldSpecs() {
+    static const std::vector<FieldSpec> specs = {
+        quotedField("area"), quotedField("impression"), quotedField("click"),
+        quotedField("ctr"),  quotedField("cvr"),        quotedField("avgPrice"),
+    };
+    return specs;
+}
+
+struct ProvinceFigures {
+    Text province;
+    Text impression;
+    Text click;
+    // Scaled by 0.01, exact (the cells show them truncated to one decimal).
+    double clickRate = 0;
+    double conversionRate = 0;
+    double averagePrice = 0;
+};
+
+std::vector<ProvinceFigures> provincesOf(const Text& decoded) {
+    const int items = itemCount(decoded, provinceFieldSpecs()[Province]);
+    std::vector<ProvinceFigures> provinces;
+    if (items <= 0) return provinces;
+    const ReplyFields fields(decoded, provinceFieldSpecs());
+    provinces.reserve(static_cast<std::size_t>(items));
+    for (int j = 1; j <= items; ++j) {
+        ProvinceFigures p;
+        p.province = fields.value(Province, j);
+        p.impression = fields.value(Impression, j);
+        p.click = fields.value(Click, j);
+        p.clickRate = numberOfText(fields.value(ClickRate, j)) * 0.01;
+        p.conversionRate = numberOfText(fields.value(ConversionRate, j)) * 0.01;
+        p.averagePrice = numberOfText(fields.value(AveragePrice, j)) * 0.01;
+        provinces.push_back(std::move(p));
+    }
+    return provinces;
+}
+
+Text rateCell(double value) {
+    return oneDecimalForm(numberText(value)) + "%";
+}
+
+Text priceCell(double value) {
+    return oneDecimalForm(numberText(value));
+}
+
+// What a merged province row stands for: sums of the counts and of the exact scaled rates
+// and prices over every keyword merged into it, so its means are means over all of them.
+struct MergedRow {
+    double impressions = 0;
+    double clicks = 0;
+    double clickRates = 0;
+    double conversionRates = 0;
+    double averagePrices = 0;
+    int keywords = 0;
+    Text keywordText;
+};
+
+class RegionalRun {
+  public:
+    explicit RegionalRun(lists::CheckListView& list) : list_(list) {}
+
+    void place(const ProvinceFigures& p, const Text& keyword, bool mergeMode) {
+        const RowId existing = mergeMode ? rowOfProvince(p.province) : kNoRowId;
+        if (existing == kNoRowId)
+            appendProvince(p, keyword);
+        else
+            merge(existing, p, keyword);
+    }
+
+  private:
+    void appendProvince(const ProvinceFigures& p, const Text& keyword) {
+        const Text number = countText(list_.rowCount() + 1);
+        const RowId id =
+            list_.appendRow({number, p.province, p.impression, p.click, rateCell(p.clickRate),
+                             rateCell(p.conversionRate), priceCell(p.averagePrice), keyword});
+        merged_[id] = {numberOfText(p.impression),
+                       numberOfText(p.click),
+                       p.clickRate,
+                       p.conversionRate,
+                       p.averagePrice,
+                       1,
+                       keyword};
+    }
+
+    // The first row from the top whose province equals this one.
+    RowId rowOfProvince(const Text& province) {
+        RowId found = kNoRowId;
+        list_.readRows([&](const lists::ListStore& store) {
+            for (int r = 0; r < store.rowCount(); ++r) {
+                if (store.cell(r, 1) == province) {
+                    found = store.rowId(r);
+                    return;
+                }
+            }
+        });
+        return found;
+    }
+
+    void merge(RowId id, const ProvinceFigures& p, const Text& keyword) {
+        auto it = merged_.find(id);
+        if (it == merged_.end()) it = merged_.emplace(id, fromCells(id)).first;
+        MergedRow& m = it->second;
+        m.impressions += numberOfText(p.impression);
+        m.clicks += numberOfText(p.click);
+        m.clickRates += p.clickRate;
+        m.conversionRates += p.conversionRate;
+        m.averagePrices += p.averagePrice;
+        m.keywords += 1;
+        m.keywordText += "---" + keyword;
+        // Number and check state stay as they are.
+        list_.setCellsById(
+            id, 2,
+            {numberText(m.impressions), numberText(m.clicks), rateCell(m.clickRates / m.keywords),
+             rateCell(m.conversionRates / m.keywords), priceCell(m.averagePrices / m.keywords),
+             m.keywordText});
+    }
+
+    // A row this run did not write: its cells are all there is to go on.
+    MergedRow fromCells(RowId id) {
+        const auto number = [&](int column) {
+            return numberOfText(replace(list_.cellTextById(id, column), "%", ""));
+        };
+        return {
+            number(2), number(3), number(4), number(5), number(6), 1, list_.cellTextById(id, 7)};
+    }
+
+    lists::CheckListView& list_;
+    std::unordered_map<RowId, MergedRow> merged_;
+};
+
+struct Texts {
+    Text perspective = utf8ToGbk("正在透视---");
+    Text provinceInfo = utf8ToGbk("省份信息");
+};
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
+}  // namespace
+
+void clearRegionalList(JobContext& job) {
+    if (job.list()) job.list()->deleteAllRows();
+}
+
+void runRegionalQueryJob(JobContext& job) {
+    const JobInputs inputs = job.readInputs();
+    const DateRange dates = dateRangeOfChoice(inputs.dateChoice, job.clock());
+    const int delay = requestDelayMs(inputs.delayChoice);
+    const std::vector<Text> keywords = keywordsOfInput(inputs.keywords);
+    lists::CheckListView* list = job.list();
+    if (!list) return;
+
+    RegionalRun run(*list);
+    for (const Text& keyword : keywords) {
+        if (job.cancelled()) return;
+        job.setStatus(texts().perspective + keyword + texts().provinceInfo);
+        const Text once = urlEncode(keyword, false, true);
+        const Text twice = urlEncode(once, false, true);
+        const Text url = platformUrl() + "/report/getAreaPerspective.htm?bidwordstr=" + once +
+                         "&startDate=" + dates.start + "&endDate=" + dates.end;
+        const Text reply = fetchDecodedReply(url, "sla=json&isAjaxRequest=true&token=",
+                                             "&_referer=%2Ftools%2Finsight%2Fqueryresult%3Fkws%3D" +
+                                                 twice + "%26tab%3Dtabs-region%26start%3D%26end%3D",
+                                             job.stopToken());
+        if (job.cancelled()) return;
+        if (job.loginExpired(reply, true)) return;
+        const std::vector<ProvinceFigures> provinces = provincesOf(reply);
+        for (const ProvinceFigures& p : provinces) {
+            if (job.cancelled()) return;
+            // The check box is read anew for every province.
+            run.place(p, keyword, job.readInputs().mergeMode);
+        }
+        if (!job.waitDelay(delay)) return;
+    }
+}
+
+}  // namespace korvalo

@@ -1,0 +1,96 @@
+#include "adplatform/related_query_job.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "adplatform/keyword_lines.h"
+#include "adplatform/reply_fields.h"
+#include "adplatform/report_dates.h"
+#include "lists/check_list_view.h"
+#include "web/numbers.h"
+#include "web/settings.h"
+#include "web/url_coding.h"
+
+namespace korvalo {
+namespace {
+
+enum Field : std::size_t {
+    Word,
+    Impression,
+    Click,
+    ClickRate,
+    ConversionRate,
+    AveragePrice,
+    Competition
+};
+
+const std::vector<FieldSpec>& relatedFieldSpecs() {
+    static const std::vector<FieldSpec> specs = {
+        relatedWordField(),         quotedField("impression"), quotedField("click"),
+        quotedField("ctr"),         quotedField("cvr"),        quotedField("avgPrice"),
+        quotedField("competition"),
+    };
+    return specs;
+}
+
+// Rows go to the list in blocks, so a reply of tens of thousands of words costs a few
+// hand-overs to the window thread and the window still gets its turn between blocks.
+constexpr std::size_t kRowsPerBlock = 5000;
+
+// Every related word of a decoded reply as a row without its number (columns 1-7).
+std::vector<std::vector<Text>> relatedRowsOf(const Text& decoded) {
+    const int items = itemCount(decoded, relatedFieldSpecs()[Word]);
+    std::vector<std::vector<Text>> rows;
+    if (items <= 0) return rows;
+    const ReplyFields fields(decoded, relatedFieldSpecs());
+    rows.reserve(static_cast<std::size_t>(items));
+    for (int j = 1; j <= items; ++j) {
+        rows.push_back({Text(), fields.value(Word, j), fields.value(Impression, j),
+                        hundredthsText(fields.value(Click, j)),
+                        hundredthsText(fields.value(ClickRate, j)),
+                        hundredthsText(fields.value(ConversionRate, j)),
+                        fields.value(AveragePrice, j), fields.value(Competition, j)});
+    }
+    return rows;
+}
+
+void appendNumbered(lists::CheckListView& list, std::vector<std::vector<Text>>& rows) {
+    for (std::size_t from = 0; from < rows.size(); from += kRowsPerBlock) {
+        const std::size_t to = std::min(rows.size(), from + kRowsPerBlock);
+        std::vector<std::vector<Text>> block(std::make_move_iterator(rows.begin() + from),
+                                             std::make_move_iterator(rows.begin() + to));
+        const long long before = list.rowCount();
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i][0] = countText(before + static_cast<long long>(i) + 1);
+        list.appendRows(block);
+    }
+}
+
+}  // namespace
+
+void runRelatedQueryJob(JobContext& job) {
+    const JobInputs inputs = job.readInputs();
+    const Text day = dateRangeOfChoice(inputs.dateChoice, job.clock()).start;
+    // The page offers a delay choice; a user who picks one expects it to pace the seeds.
+    const int delay = requestDelayMs(inputs.delayChoice);
+    const std::vector<Text> seeds = keywordsOfInput(inputs.keywords);
+    lists::CheckListView* list = job.list();
+    if (!list) return;
+
+    for (std::size_t s = 0; s < seeds.size(); ++s) {
+        if (s > 0 && !job.waitDelay(delay)) return;
+        if (job.cancelled()) return;
+        const Text url = platformUrl() + "/report/getRelatedBidwordList.htm?bidwordstr=" +
+                         urlEncode(seeds[s], false, true) + "&theDate=" + day;
+        const Text reply = fetchDecodedReply(
+            url, "sla=json&isAjaxRequest=true&token=",
+            "&_referer=%2Ftools%2Finsight%2Fqueryresult%3Fkws%3D%25E7%2594%25B7%25E8%25A3%2585"
+            "%26tab%3Dtabs-category%26start%3D%26end%3D",
+            job.stopToken());
+        if (job.cancelled()) return;
+        std::vector<std::vector<Text>> rows = relatedRowsOf(reply);
+        appendNumbered(*list, rows);
+    }
+}
+
+}  // namespace korvalo

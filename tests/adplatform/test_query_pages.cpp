@@ -1,0 +1,45 @@
+// A demo-like session on the three query pages: every page filled from the simulator, the
+// pages shown one after the other. With KORVALO_SCREENSHOT_DIR set, each page is saved there
+// as queries-<page>.png for a look.
+#include <QDir>
+#include <QPixmap>
+#include <QTabWidget>
+
+#include "test_query_fixture.h"
+
+namespace korvalo::testing {
+namespace {
+
+TEST_F(QueryJobsTest, DemoRunFillsEveryPage) {
+    auto* tabs = control<QTabWidget>("高级选择夹4");
+    control<QCheckBox>("选择框2")->setChecked(true);
+    type("编辑框8", "连衣裙\n半身裙");
+    click("按钮8");
+    type("编辑框9", "连衣裙\n半身裙\nT恤");
+    click("按钮10");
+    type("编辑框21", "连衣裙\n男装");
+    click("按钮34");
+    waitForJobs();
+
+    EXPECT_EQ(window->regionalList()->rowCount(), 34);
+    EXPECT_EQ(cell(window->regionalList(), 0, 7), "连衣裙---半身裙");
+    EXPECT_EQ(window->batchList()->rowCount(), 3);
+    EXPECT_EQ(cell(window->batchList(), 2, 1), "T恤");
+    EXPECT_GE(window->relatedList()->rowCount(), 10);
+    EXPECT_EQ(status(), "数据处理完毕");
+    EXPECT_TRUE(messages.empty());
+
+    const QString dir = qEnvironmentVariable("KORVALO_SCREENSHOT_DIR");
+    const char* names[] = {"regional", "batch", "plan", "related"};
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        pump();
+        const QPixmap shot = window->grab();
+        EXPECT_FALSE(shot.isNull());
+        if (!dir.isEmpty() && page != 2)
+            EXPECT_TRUE(shot.save(QDir(dir).filePath(QStringLiteral("queries-%1.png").arg(names[page]))));
+    }
+}
+
+}  // namespace
+}  // namespace korvalo::testing
