@@ -36,8 +36,10 @@ TEST_F(QueryJobsTest, DemoRunFillsEveryPage) {
         pump();
         const QPixmap shot = window->grab();
         EXPECT_FALSE(shot.isNull());
-        if (!dir.isEmpty() && page != 2)
-            EXPECT_TRUE(shot.save(QDir(dir).filePath(QStringLiteral("queries-%1.png").arg(names[page]))));
+        if (!dir.isEmpty() && page != 2) {
+            const QString file = QDir(dir).filePath(QStringLiteral("queries-%1.png").arg(names[page]));
+            EXPECT_TRUE(shot.save(file));
+        }
     }
 }
 
