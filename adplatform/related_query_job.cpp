@@ -1,11 +1,13 @@
 #include "adplatform/related_query_job.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "adplatform/keyword_lines.h"
 #include "adplatform/reply_fields.h"
 #include "adplatform/report_dates.h"
+#include "app/shared_state.h"
 #include "lists/check_list_view.h"
 #include "web/numbers.h"
 #include "web/settings.h"
@@ -59,6 +61,9 @@ void appendNumbered(lists::CheckListView& list, std::vector<std::vector<Text>>& 
         const std::size_t to = std::min(rows.size(), from + kRowsPerBlock);
         std::vector<std::vector<Text>> block(std::make_move_iterator(rows.begin() + from),
                                              std::make_move_iterator(rows.begin() + to));
+        // The filter and the de-duplication remove and renumber rows under this lock: a block
+        // is numbered and appended between their runs, never in the middle of one.
+        std::lock_guard guard(sharedState().filterLock);
         const long long before = list.rowCount();
         for (std::size_t i = 0; i < block.size(); ++i)
             block[i][0] = countText(before + static_cast<long long>(i) + 1);

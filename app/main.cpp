@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "adplatform/filter_wiring.h"
+#include "adplatform/platform_wiring.h"
+#include "adplatform/query_jobs_wiring.h"
 #include "app/data_root.h"
 #include "app/main_window.h"
 #include "app/product_preview.h"
@@ -40,6 +43,8 @@ class StartupTimer : public QObject {
 int main(int argc, char** argv) {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    // The login window's browser engine needs this before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
@@ -50,6 +55,10 @@ int main(int argc, char** argv) {
     static const korvalo::SystemClock clock;
     korvalo::ui::MainWindow window(clock);
     new korvalo::ui::ProductPreview(&window);  // the window owns it
+    korvalo::connectPlatform(window, clock, [](korvalo::AdvancedWindow& advanced) {
+        korvalo::registerQueryJobs(advanced);
+        korvalo::wireKeywordFilterAndDeduplication(advanced);
+    });
     // Closing the main window ends the program, whatever other window is open.
     QObject::connect(&window, &korvalo::ui::MainWindow::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <atomic>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include "app/main_window.h"
@@ -64,12 +65,17 @@ void ProductPreview::showProduct(const QString& productId) {
     auto fetch = std::make_unique<Fetch>();
     Fetch* running = fetch.get();
     fetches_.push_back(std::move(fetch));
-    running->thread = std::jthread(
-        [this, running, generation, id, shownId, box, fetchBytes = fetch_](std::stop_token cancel) {
+    try {
+        running->thread = std::jthread([this, running, generation, id, shownId, box,
+                                        fetchBytes = fetch_](std::stop_token cancel) {
             QImage picture;
-            if (!id.empty()) {
-                const Bytes bytes = fetchBytes(id, cancel);
-                if (!cancel.stop_requested()) picture = fittedPicture(bytes, box);
+            try {
+                if (!id.empty()) {
+                    const Bytes bytes = fetchBytes(id, cancel);
+                    if (!cancel.stop_requested()) picture = fittedPicture(bytes, box);
+                }
+            } catch (...) {
+                picture = {};  // a failed fetch shows nothing
             }
             // `this` outlives the thread: the destructor joins before the object goes.
             if (!cancel.stop_requested()) {
@@ -80,6 +86,11 @@ void ProductPreview::showProduct(const QString& productId) {
             }
             running->finished = true;
         });
+    } catch (const std::system_error&) {
+        // No thread to be had: the box stays empty, as for any failed fetch.
+        fetches_.pop_back();
+        emit pictureShown(shownId, false);
+    }
 }
 
 void ProductPreview::deliver(unsigned generation, const QString& productId, const QImage& picture) {

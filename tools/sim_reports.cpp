@@ -41,10 +41,10 @@ constexpr const char* kAreaPath = "/report/getAreaPerspective.htm";
 constexpr const char* kRelatedPath = "/report/getRelatedBidwordList.htm";
 
 constexpr std::string_view kProvinces[] = {
-    "北京", "天津", "河北",   "山西", "内蒙古", "辽宁", "吉林", "黑龙江", "上海",
-    "江苏", "浙江", "安徽",   "福建", "江西",   "山东", "河南", "湖北",   "湖南",
-    "广东", "广西", "海南",   "重庆", "四川",   "贵州", "云南", "西藏",   "陕西",
-    "甘肃", "青海", "宁夏",   "新疆", "台湾",   "香港", "澳门"};
+    "北京", "天津", "河北", "山西", "内蒙古", "辽宁", "吉林", "黑龙江", "上海",
+    "江苏", "浙江", "安徽", "福建", "江西",   "山东", "河南", "湖北",   "湖南",
+    "广东", "广西", "海南", "重庆", "四川",   "贵州", "云南", "西藏",   "陕西",
+    "甘肃", "青海", "宁夏", "新疆", "台湾",   "香港", "澳门"};
 constexpr int kProvinceCount = static_cast<int>(std::size(kProvinces));
 
 constexpr std::string_view kRelatedParts[] = {
@@ -224,7 +224,8 @@ using ReplyMaker = std::string (*)(const httplib::Request&, ReportConfig&, std::
 void answerReport(const httplib::Request& req, httplib::Response& res, SimulatorState& state,
                   ReportConfig& config, ReplyMaker make) {
     if (state.replyBySwitches(res)) return;
-    const std::string keyword = req.has_param("bidwordstr") ? req.get_param_value("bidwordstr") : "";
+    const std::string keyword =
+        req.has_param("bidwordstr") ? req.get_param_value("bidwordstr") : "";
     std::string body;
     bool loggedIn = state.isValidToken(formField(req.body, "token")) &&
                     state.cookieHeaderHasSession(req.get_header_value("Cookie"));
@@ -274,29 +275,29 @@ void registerReportEndpoints(httplib::Server& server, SimulatorState& state) {
                          return areaReply(keyword, c.provinces);
                      });
     });
-    server.Post(kRelatedPath, [&state, config](const httplib::Request& req,
-                                               httplib::Response& res) {
-        answerReport(req, res, state, *config,
-                     [](const httplib::Request&, ReportConfig& c, std::string_view keyword) {
-                         if (keyword.empty()) return okReply(R"({"relatedWords":[]})");
-                         return relatedReply(keyword, c.relatedWords);
-                     });
-    });
+    server.Post(
+        kRelatedPath, [&state, config](const httplib::Request& req, httplib::Response& res) {
+            answerReport(req, res, state, *config,
+                         [](const httplib::Request&, ReportConfig& c, std::string_view keyword) {
+                             if (keyword.empty()) return okReply(R"({"relatedWords":[]})");
+                             return relatedReply(keyword, c.relatedWords);
+                         });
+        });
 
-    server.Get("/sim/reports/config", [config](const httplib::Request& req,
-                                               httplib::Response& res) {
-        std::lock_guard guard(config->mutex);
-        if (intParam(req, "reset", 0) == 1) config->reset();
-        config->items = std::max(0, intParam(req, "items", config->items));
-        config->provinces =
-            std::clamp(intParam(req, "provinces", config->provinces), 0, kProvinceCount);
-        config->relatedWords = std::max(0, intParam(req, "relatedWords", config->relatedWords));
-        if (req.has_param("expireAfter")) {
-            config->expireAfter = intParam(req, "expireAfter", -1);
-            config->answered = 0;
-        }
-        res.set_content(configText(*config), "text/plain");
-    });
+    server.Get(
+        "/sim/reports/config", [config](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard guard(config->mutex);
+            if (intParam(req, "reset", 0) == 1) config->reset();
+            config->items = std::max(0, intParam(req, "items", config->items));
+            config->provinces =
+                std::clamp(intParam(req, "provinces", config->provinces), 0, kProvinceCount);
+            config->relatedWords = std::max(0, intParam(req, "relatedWords", config->relatedWords));
+            if (req.has_param("expireAfter")) {
+                config->expireAfter = intParam(req, "expireAfter", -1);
+                config->answered = 0;
+            }
+            res.set_content(configText(*config), "text/plain");
+        });
     server.Post("/sim/reports/fixed", [config](const httplib::Request& req,
                                                httplib::Response& res) {
         const std::string path = req.has_param("path") ? req.get_param_value("path") : "";

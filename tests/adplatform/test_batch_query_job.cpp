@@ -7,16 +7,18 @@
 namespace korvalo::testing {
 namespace {
 
-using Item = std::vector<std::string>;  // impressionRate impression click ctr cvr avgPrice competition
+using Item =
+    std::vector<std::string>;  // impressionRate impression click ctr cvr avgPrice competition
 
 std::string networkReply(const std::vector<Item>& items) {
-    static const char* keys[] = {"impressionRate", "impression", "click",      "ctr",
-                                 "cvr",            "avgPrice",   "competition"};
+    static const char* keys[] = {"impressionRate", "impression", "click", "ctr", "cvr",
+                                 "avgPrice",       "competition"};
     std::string out = R"({"code":"200","msg":"","result":[)";
     for (std::size_t i = 0; i < items.size(); ++i) {
         out += i ? ",{" : "{";
         out += R"("networkType":")" + platformText(i ? "站外" : "站内") + "\"";
-        for (int k = 0; k < 7; ++k) out += ",\"" + std::string(keys[k]) + "\":\"" + items[i][k] + "\"";
+        for (int k = 0; k < 7; ++k)
+            out += ",\"" + std::string(keys[k]) + "\":\"" + items[i][k] + "\"";
         out += "}";
     }
     return out + "]}";
@@ -51,9 +53,10 @@ TEST_F(BatchQueryTest, RequestsCellsAndNumberingAcrossRuns) {
                            {"100", "5", "6", "7", "8", "9", "10"},
                            {"1299", "56", "78", "1299", "250", "1234", "99"}}),
              "1");
-    fixReply(kNetworkPath, "abc",
-             networkReply({{"0", "1", "2", "3", "4", "5", "6"}, {"x", "7", "8", "abc", "", "10", "11"}}),
-             "2");
+    fixReply(
+        kNetworkPath, "abc",
+        networkReply({{"0", "1", "2", "3", "4", "5", "6"}, {"x", "7", "8", "abc", "", "10", "11"}}),
+        "2");
     run("abc\n\n连衣裙");
 
     // Three keywords, two requests each; the keyword once encoded in the URL, twice in the
@@ -83,11 +86,13 @@ TEST_F(BatchQueryTest, RequestsCellsAndNumberingAcrossRuns) {
     ASSERT_EQ(list()->rowCount(), 2);
     EXPECT_EQ(cell(list(), 0, 0), "1");
     EXPECT_EQ(cell(list(), 0, 1), "abc");
-    EXPECT_EQ(cells(0, 2), (std::vector<std::string>{"45.23", "12", "34", "5.23%", "0%", "1.5", "88"}));
+    EXPECT_EQ(cells(0, 2),
+              (std::vector<std::string>{"45.23", "12", "34", "5.23%", "0%", "1.5", "88"}));
     // A third item overwrites the off-site group: the last wins.
     EXPECT_EQ(cells(0, 9),
               (std::vector<std::string>{"12.99", "56", "78", "12.99%", "2.5%", "12.34", "99"}));
-    EXPECT_EQ(cells(0, 16), (std::vector<std::string>{"0", "1", "2", "0.03%", "0.04%", "0.05", "6"}));
+    EXPECT_EQ(cells(0, 16),
+              (std::vector<std::string>{"0", "1", "2", "0.03%", "0.04%", "0.05", "6"}));
     // Values that are not numbers count as 0.
     EXPECT_EQ(cells(0, 23), (std::vector<std::string>{"0", "7", "8", "0%", "0%", "0.1", "11"}));
     EXPECT_EQ(cell(list(), 1, 0), "2");
@@ -206,7 +211,8 @@ TEST_F(BatchQueryTest, SecondReplyFollowsItsRowThroughASort) {
     // b's row is there and its second request is under way: sort b's row to the top.
     ASSERT_TRUE(pumpUntil([&] { return list()->rowCount() == 2; }));
     lists::sortByHeaderClick(list(), lists::ResultListKind::Batch, 3);
-    if (cell(list(), 0, 1) != "b") lists::sortByHeaderClick(list(), lists::ResultListKind::Batch, 3);
+    if (cell(list(), 0, 1) != "b")
+        lists::sortByHeaderClick(list(), lists::ResultListKind::Batch, 3);
     ASSERT_EQ(cell(list(), 0, 1), "b");
     waitForJobs();
     EXPECT_EQ(cell(list(), rowOfKeyword("a"), 17), "111");

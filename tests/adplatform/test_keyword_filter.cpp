@@ -35,7 +35,7 @@ TEST(KeywordFilterWords, OneWordPerLineAsTyped) {
     for (const Case& c : cases) EXPECT_EQ(filterWords(c.list), c.words) << c.list;
 }
 
-TEST(KeywordFilterMatch, ExamplesOfTheList) {
+TEST(KeywordFilterMatch, BrandCaseAndEmptyWords) {
     const WordMatcher brand({gbk("品牌")});
     const std::vector<Text> rows = {gbk("品牌连衣裙"), gbk("连衣裙"), gbk("大品牌女装")};
     const std::vector<std::string_view> views(rows.begin(), rows.end());

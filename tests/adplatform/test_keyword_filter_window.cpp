@@ -117,7 +117,7 @@ TEST_F(ListThinningTest, DeDuplicationKeepsFirstOfEqualKeywordsOnly) {
     EXPECT_EQ(list->checkState(2), 1);  // "ab" kept its check
     EXPECT_EQ(statusText(), QStringLiteral("提示:共6/去除3"));
 
-    // The Part's short example, and a second run that finds nothing more.
+    // The short example, and a second run that finds nothing more.
     list->deleteAllRows();
     addRows({"a", "b", "a", "ab"});
     click(dedupButton);

@@ -166,8 +166,8 @@ class QueryJobsTest : public ::testing::Test {
     void fixReply(const char* path, const std::string& keywordUtf8, const std::string& body,
                   const std::string& type = "") {
         httplib::Client client("127.0.0.1", sim.port());
-        std::string query = std::string("path=") + path +
-                            "&keyword=" + urlEncode(gbk(keywordUtf8), false, true);
+        std::string query =
+            std::string("path=") + path + "&keyword=" + urlEncode(gbk(keywordUtf8), false, true);
         if (!type.empty()) query += "&perspectiveType=" + type;
         auto result = client.Post("/sim/reports/fixed?" + query, body, "application/json");
         ASSERT_TRUE(result && result->status == 200);

@@ -37,7 +37,8 @@ TEST_F(QueryJobsTest, DemoRunFillsEveryPage) {
         const QPixmap shot = window->grab();
         EXPECT_FALSE(shot.isNull());
         if (!dir.isEmpty() && page != 2) {
-            const QString file = QDir(dir).filePath(QStringLiteral("queries-%1.png").arg(names[page]));
+            const QString file =
+                QDir(dir).filePath(QStringLiteral("queries-%1.png").arg(names[page]));
             EXPECT_TRUE(shot.save(file));
         }
     }

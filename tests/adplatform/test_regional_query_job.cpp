@@ -57,8 +57,8 @@ TEST_F(RegionalQueryTest, RequestsAndOneDecimalCells) {
 
     // ab: 2 provinces; the empty keyword: none; 浙: all 34 generated ones.
     ASSERT_EQ(list()->rowCount(), 36);
-    EXPECT_EQ(row(list(), 0), (std::vector<std::string>{"1", "北京", "1200", "34", "12.9%", "5.0%",
-                                                        "12.3", "ab"}));
+    EXPECT_EQ(row(list(), 0),
+              (std::vector<std::string>{"1", "北京", "1200", "34", "12.9%", "5.0%", "12.3", "ab"}));
     EXPECT_EQ(row(list(), 1),
               (std::vector<std::string>{"2", "上海", "7", "x", "0.0%", "0.0%", "1.0", "ab"}));
     EXPECT_EQ(cell(list(), 2, 1), "北京");
@@ -75,8 +75,9 @@ TEST_F(RegionalQueryTest, RequestsAndOneDecimalCells) {
 }
 
 TEST_F(RegionalQueryTest, MergeModeSumsCountsAndAveragesOverAllKeywords) {
-    fixReply(kAreaPath, "k1", areaReply({{"北京", "100", "10", "400", "200", "500"},
-                                         {"北京市", "1", "1", "100", "100", "100"}}));
+    fixReply(kAreaPath, "k1",
+             areaReply({{"北京", "100", "10", "400", "200", "500"},
+                        {"北京市", "1", "1", "100", "100", "100"}}));
     fixReply(kAreaPath, "k2", areaReply({{"北京", "200", "20", "600", "500", "150"}}));
     fixReply(kAreaPath, "k3", areaReply({{"北京", "300", "30", "800", "500", "250"}}));
     setMerge(true);
@@ -92,9 +93,8 @@ TEST_F(RegionalQueryTest, MergeModeSumsCountsAndAveragesOverAllKeywords) {
     ASSERT_EQ(list()->rowCount(), 2);
     // Rates 4, 6 and 8 give 6.0%; conversion rates 2, 5, 5 give 4.0% (4 exactly, not the
     // halving 3.5 then 4.25); prices 5, 1.5, 2.5 give 3.0.
-    EXPECT_EQ(row(list(), 0),
-              (std::vector<std::string>{"1", "北京", "600", "60", "6.0%", "4.0%", "3.0",
-                                        "k1---k2---k3"}));
+    EXPECT_EQ(row(list(), 0), (std::vector<std::string>{"1", "北京", "600", "60", "6.0%", "4.0%",
+                                                        "3.0", "k1---k2---k3"}));
     EXPECT_EQ(list()->checkState(0), 1);
     EXPECT_EQ(row(list(), 1),
               (std::vector<std::string>{"2", "北京市", "1", "1", "1.0%", "1.0%", "1.0", "k1"}));
@@ -125,7 +125,8 @@ TEST_F(RegionalQueryTest, MergeModeFoldsGeneratedProvincesAndStartsEmptyEachRun)
     ASSERT_EQ(list()->rowCount(), 68);
     std::vector<std::string> sums;
     for (int r = 0; r < 34; ++r)
-        sums.push_back(std::to_string(std::stol(cell(list(), r, 2)) + std::stol(cell(list(), r + 34, 2))));
+        sums.push_back(
+            std::to_string(std::stol(cell(list(), r, 2)) + std::stol(cell(list(), r + 34, 2))));
     setMerge(true);
     run("a\nb");
     for (int r = 0; r < 34; ++r) EXPECT_EQ(cell(list(), r, 2), sums[r]) << r;

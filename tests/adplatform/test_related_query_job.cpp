@@ -56,8 +56,8 @@ TEST_F(RelatedQueryTest, RequestsCleanedWordsAndScaledFigures) {
     }
 
     ASSERT_GE(list()->rowCount(), 2 + 5);
-    EXPECT_EQ(row(list(), 0), (std::vector<std::string>{"1", "连衣裙女", "888", "2.5", "5.23",
-                                                        "1", "123", "1024"}));
+    EXPECT_EQ(row(list(), 0), (std::vector<std::string>{"1", "连衣裙女", "888", "2.5", "5.23", "1",
+                                                        "123", "1024"}));
     EXPECT_EQ(row(list(), 1),
               (std::vector<std::string>{"2", "春男装", "x", "0", "0", "0.07", "4.5", ""}));
     // ab's generated words follow, numbered on, each holding the seed without bold marks.
@@ -87,11 +87,19 @@ TEST_F(RelatedQueryTest, EmptyBoxFailuresAndExpiredLoginsAddNothingSilently) {
     run("");
     EXPECT_TRUE(requests(kRelatedPath).empty());
 
-    sim.state().clearSession();  // the reply says the login expired: no check, no rows
+    // The simulator answers only for its token and its session cookie; otherwise the reply
+    // says the login expired, which this job does not check: no rows, no message.
+    {
+        std::lock_guard guard(sharedState().sessionLock);
+        sharedState().sessionToken = "tkother";
+    }
+    run("a");
+    logIn();
+    sim.state().clearSession();
     run("a");
     sim.state().setSwitches({.emptyBody = true});
     run("b");
-    EXPECT_EQ(requests(kRelatedPath).size(), 2u);
+    EXPECT_EQ(requests(kRelatedPath).size(), 3u);
     EXPECT_EQ(list()->rowCount(), 0);
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(captions.empty());

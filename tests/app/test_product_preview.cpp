@@ -12,6 +12,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "app/main_window.h"
 #include "app/plan_window.h"
@@ -119,11 +120,11 @@ TEST_F(ProductPreviewTest, ChosenProductShowsItsPictureFittedFromTheItemSetting)
     EXPECT_EQ(shown.back(), (Shown{"1001", true}));
     const QPixmap picture = pictureBox()->pixmap();
     ASSERT_FALSE(picture.isNull());
-    // 240 x 180 into the box: the width fills it, the aspect stays 4:3.
+    // 240 x 180 into the box (inside its frame): the width fills it, the aspect stays 4:3.
     EXPECT_LE(picture.width(), 200);
     EXPECT_LE(picture.height(), 200);
-    EXPECT_EQ(picture.width() * 3, picture.height() * 4);
-    EXPECT_GE(picture.width(), 190);
+    EXPECT_GE(picture.width(), 196);
+    EXPECT_NEAR(double(picture.width()) / picture.height(), 4.0 / 3.0, 0.02);
     EXPECT_EQ(shownColour(), sim::pictureColor("1001"));
 
     // Blanks around the id never reach the URL.
@@ -169,7 +170,7 @@ TEST_F(ProductPreviewTest, PictureBytesAreFittedOrRefused) {
     struct Case {
         const char* what;
         std::string bytes;
-        QSize expected;  // null: nothing to show
+        QSize expected;  // invalid: nothing to show
     } cases[] = {
         {"empty bytes", "", QSize()},
         {"not a picture", "<html>not found</html>", QSize()},
@@ -182,8 +183,10 @@ TEST_F(ProductPreviewTest, PictureBytesAreFittedOrRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QImage image = fittedPicture(c.bytes, box);
-        EXPECT_EQ(image.isNull(), c.expected.isNull());
-        if (!c.expected.isNull()) EXPECT_EQ(image.size(), c.expected);
+        EXPECT_EQ(image.isNull(), !c.expected.isValid());
+        if (c.expected.isValid()) {
+            EXPECT_EQ(image.size(), c.expected);
+        }
     }
 }
 
@@ -225,6 +228,25 @@ TEST_F(ProductPreviewTest, OlderFetchFinishingLastNeverReplacesTheNewerPicture) 
     releaseOlder.set_value();
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->runningFetches() == 0; }, 2000));
     QTest::qWait(100);  // anything the older fetch queued has been handled by now
+    EXPECT_EQ(shown, (std::vector<Shown>{{"1002", true}}));
+    EXPECT_EQ(shownColour(), sim::pictureColor("1002"));
+}
+
+TEST_F(ProductPreviewTest, OlderResultAlreadyOnItsWayIsDroppedForTheNewerChoice) {
+    attach(new ProductPreview(
+        window.get(), "http://unused.invalid",
+        [](const Text& id, std::stop_token) -> Bytes { return sim::productPicturePng(id); }));
+    offer({"1001", "1002"});
+    choose("1001");
+    // The older fetch finishes and queues its picture while the window is busy (no events
+    // handled), then the newer choice comes before the queue is worked off.
+    QElapsedTimer busy;
+    busy.start();
+    while (preview->runningFetches() > 0 && busy.elapsed() < 2000) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(preview->runningFetches(), 0);
+    choose("1002");
+    ASSERT_TRUE(waitShown(1));
+    QTest::qWait(50);
     EXPECT_EQ(shown, (std::vector<Shown>{{"1002", true}}));
     EXPECT_EQ(shownColour(), sim::pictureColor("1002"));
 }
