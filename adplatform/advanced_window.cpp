@@ -9,11 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QThread>
 #include <QToolButton>
 
-#include "adplatform/form_controls.h"
 #include "adplatform/pause_control.h"
+#include "app/form_layout.h"
 #include "app/qt_text.h"
 #include "app/shared_state.h"
 #include "app/ui_seams.h"
@@ -22,10 +21,10 @@
 namespace korvalo {
 namespace {
 
-using form::place;
-using form::TabPage;
 using lists::CheckListView;
 using lists::ResultListKind;
+using ui::place;
+using ui::TabPage;
 
 const QStringList kDateItems = {QStringLiteral("昨天"), QStringLiteral("前天"),
                                 QStringLiteral("过去一周")};
@@ -71,7 +70,7 @@ QPlainTextEdit* keywordBox(TabPage* page, const char* name, const QRect& rect,
 
 QToolButton* exportButton(TabPage* page, const char* name, const QRect& rect) {
     auto* button = onPage<QToolButton>(page, name, rect);
-    button->setIcon(form::exportIcon());
+    button->setIcon(ui::exportIcon());
     button->setIconSize(QSize(44, 44));
     button->setAutoRaise(true);
     button->setAccessibleName(QStringLiteral("导出到表格"));
@@ -308,23 +307,13 @@ void AdvancedWindow::setLoginCaptionSetter(std::function<void(const Text&)> sett
 }
 
 void AdvancedWindow::setStatusText(const Text& text) {
-    const QString shown = toQString(text);
-    // Queued from a worker (in call order), direct on the window thread.
-    QMetaObject::invokeMethod(status_, [label = status_, shown] { label->setText(shown); });
+    // Not waited for: the worker goes on while the label catches up, texts in call order.
+    calls_.post([this, text] { status_->setText(toQString(text)); });
 }
 
-template <class F>
-void AdvancedWindow::onWindowThread(F&& f) const {
-    if (QThread::currentThread() == thread())
-        f();
-    else
-        QMetaObject::invokeMethod(const_cast<AdvancedWindow*>(this), std::forward<F>(f),
-                                  Qt::BlockingQueuedConnection);
-}
-
-JobInputs AdvancedWindow::readInputs(JobKind kind) const {
+JobInputs AdvancedWindow::readInputs(JobKind kind) {
     JobInputs inputs;
-    onWindowThread([&] {
+    calls_.runAndWait([&] {
         switch (kind) {
             case JobKind::Regional:
                 inputs.keywords = editText(regionalKeywords_);
@@ -356,7 +345,9 @@ JobSurface AdvancedWindow::surfaceFor(JobKind kind) {
     surface.readInputs = [this, kind] { return readInputs(kind); };
     surface.setStatus = [this](const Text& text) { setStatusText(text); };
     surface.setLoginCaption = [this](const Text& text) {
-        if (setLoginCaption_) setLoginCaption_(text);
+        calls_.runAndWait([&] {
+            if (setLoginCaption_) setLoginCaption_(text);
+        });
     };
     switch (kind) {
         case JobKind::Regional:
@@ -370,9 +361,10 @@ JobSurface AdvancedWindow::surfaceFor(JobKind kind) {
             break;
     }
     surface.showMessage = [this](const Text& text) {
-        const QString shown = toQString(text);
-        QMetaObject::invokeMethod(
-            this, [this, shown] { ui::seams().message(this, shown); }, Qt::QueuedConnection);
+        // Not waited for, so a job never hangs on the box; none pops up while closing.
+        calls_.post([this, text] {
+            if (!closing_) ui::seams().message(this, toQString(text));
+        });
     };
     return surface;
 }
@@ -413,6 +405,7 @@ void AdvancedWindow::startBatchJob() {
 }
 
 void AdvancedWindow::shutdownJobs() {
+    closing_ = true;
     runner_.shutdown([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
 }
 

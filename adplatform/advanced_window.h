@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "adplatform/job_runner.h"
+#include "lists/gui_thread_calls.h"
 
 class QCheckBox;
 class QComboBox;
@@ -77,12 +78,13 @@ class AdvancedWindow : public QWidget {
     void bindListCommands();
     void startJob(JobKind kind);
     void startBatchJob();
-    JobInputs readInputs(JobKind kind) const;
-    template <class F>
-    void onWindowThread(F&& f) const;
+    JobInputs readInputs(JobKind kind);
     std::mutex& runLockOf(JobKind kind) const;
 
+    // Declared before the runner so that it outlives the workers' last calls.
+    lists::GuiThreadCalls calls_;
     JobRunner runner_;
+    bool closing_ = false;  // set once the jobs are shut down; no message box after that
     RegisteredJob jobs_[5];
     std::function<void()> bringUpMainWindow_;
     std::function<void(const Text&)> setLoginCaption_;

@@ -2,11 +2,9 @@
 
 #include <vector>
 
-#include "adplatform/keyword_lines.h"
+#include "adplatform/query_run_inputs.h"
 #include "adplatform/reply_fields.h"
-#include "adplatform/report_dates.h"
 #include "lists/check_list_view.h"
-#include "web/code_page.h"
 #include "web/numbers.h"
 #include "web/settings.h"
 #include "web/url_coding.h"
@@ -59,28 +57,14 @@ Text cellOf(const Text& value, CellForm form) {
 
 // The seven cells of every item of a decoded reply, in item order.
 std::vector<std::vector<Text>> trafficGroupsOf(const Text& decoded) {
-    const int items = itemCount(decoded, groupFieldSpecs()[kCountingField]);
-    std::vector<std::vector<Text>> groups;
-    if (items <= 0) return groups;
-    const ReplyFields fields(decoded, groupFieldSpecs());
-    groups.reserve(static_cast<std::size_t>(items));
-    for (int j = 1; j <= items; ++j) {
-        std::vector<Text> cells;
-        cells.reserve(kGroupSize);
-        for (std::size_t f = 0; f < kGroupSize; ++f)
-            cells.push_back(cellOf(fields.value(f, j), kGroupFields[f].form));
-        groups.push_back(std::move(cells));
-    }
-    return groups;
-}
-
-struct Texts {
-    Text querying = utf8ToGbk("正在查询---");
-    Text dataInfo = utf8ToGbk("数据信息");
-};
-const Texts& texts() {
-    static const Texts t;
-    return t;
+    return itemsOf(decoded, groupFieldSpecs(), kCountingField,
+                   [](const ReplyFields& fields, int j) {
+                       std::vector<Text> cells;
+                       cells.reserve(kGroupSize);
+                       for (std::size_t f = 0; f < kGroupSize; ++f)
+                           cells.push_back(cellOf(fields.value(f, j), kGroupFields[f].form));
+                       return cells;
+                   });
 }
 
 // The keyword's row: a number from the current row count, the keyword, and `cells` written
@@ -97,31 +81,29 @@ RowId appendKeywordRow(lists::CheckListView& list, const Text& keyword, int firs
 }  // namespace
 
 void runBatchQueryJob(JobContext& job) {
-    const JobInputs inputs = job.readInputs();
-    const DateRange dates = dateRangeOfChoice(inputs.dateChoice, job.clock());
-    const int delay = requestDelayMs(inputs.delayChoice);
-    const std::vector<Text> keywords = keywordsOfInput(inputs.keywords);
+    const QueryRunInputs run = readQueryRunInputs(job);
+    const std::vector<Text>& keywords = run.keywords;
+    const DateRange& dates = run.dates;
+    const int delay = run.delayMs;
     lists::CheckListView* list = job.list();
     if (!list) return;
 
-    const Text count = countText(static_cast<long long>(keywords.size()));
-    const Text bodyPrefix = "sla=json&isAjaxRequest=true&token=";
+    const auto count = static_cast<long long>(keywords.size());
     for (std::size_t k = 0; k < keywords.size(); ++k) {
         if (job.cancelled()) return;
         const Text& keyword = keywords[k];
-        job.setStatus(texts().querying + keyword + texts().dataInfo +
-                      countText(static_cast<long long>(k + 1)) + "/" + count);
+        job.setStatus(jobtext::batchProgress(keyword, static_cast<long long>(k + 1), count));
 
         const Text enc = urlEncode(keyword, false, true);
         const Text ref = urlEncode(enc, true, false);
         const Text url = platformUrl() + "/report/getNetworkPerspective.htm?bidwordstr=" + enc +
                          "&startDate=" + dates.start + "&endDate=" + dates.end +
                          "&perspectiveType=";
-        const Text bodySuffix = "&_referer=%2Ftools%2Finsight%2Fqueryresult%3Fkws%3D" + ref +
-                                "%26tab%3Dtabs-region%26start%3D%26end%3D";
+        const Text bodySuffix = insightRefererPart(ref, "tabs-region");
 
         // In-site and off-site.
-        const Text first = fetchDecodedReply(url + "1", bodyPrefix, bodySuffix, job.stopToken());
+        const Text first =
+            fetchDecodedReply(url + "1", Text(kReportBodyPrefix), bodySuffix, job.stopToken());
         if (job.cancelled()) return;
         if (job.loginExpired(first, true)) return;
         if (job.pauseThenStopTest()) return;
@@ -140,7 +122,8 @@ void runBatchQueryJob(JobContext& job) {
         if (!job.waitDelay(delay)) return;
 
         // PC and wireless.
-        const Text second = fetchDecodedReply(url + "2", bodyPrefix, bodySuffix, job.stopToken());
+        const Text second =
+            fetchDecodedReply(url + "2", Text(kReportBodyPrefix), bodySuffix, job.stopToken());
         if (job.cancelled()) return;
         if (job.loginExpired(second, false)) return;
         const std::vector<std::vector<Text>> secondGroups = trafficGroupsOf(second);

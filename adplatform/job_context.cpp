@@ -2,6 +2,7 @@
 
 #include "app/shared_state.h"
 #include "web/code_page.h"
+#include "web/numbers.h"
 
 namespace korvalo {
 
@@ -19,7 +20,19 @@ KORVALO_GBK_TEXT(pausedStatus, "已经暂停获取")
 KORVALO_GBK_TEXT(stoppedStatus, "已经停止操作")
 KORVALO_GBK_TEXT(finishedStatus, "数据处理完毕")
 KORVALO_GBK_TEXT(readyStatus, "直通车工具已准备好为您工作。。。")
+KORVALO_GBK_TEXT(querying, "正在查询---")
+KORVALO_GBK_TEXT(dataInfo, "数据信息")
+KORVALO_GBK_TEXT(perspective, "正在透视---")
+KORVALO_GBK_TEXT(provinceInfo, "省份信息")
 #undef KORVALO_GBK_TEXT
+
+Text batchProgress(const Text& keyword, long long index, long long count) {
+    return querying() + keyword + dataInfo() + countText(index) + "/" + countText(count);
+}
+
+Text regionalProgress(const Text& keyword) {
+    return perspective() + keyword + provinceInfo();
+}
 }  // namespace jobtext
 
 void Cancellation::cancel() {

@@ -128,6 +128,10 @@ const Text& pausedStatus();         // 已经暂停获取
 const Text& stoppedStatus();        // 已经停止操作
 const Text& finishedStatus();       // 数据处理完毕
 const Text& readyStatus();          // 直通车工具已准备好为您工作。。。
+// "正在查询---" keyword "数据信息" i "/" n
+Text batchProgress(const Text& keyword, long long index, long long count);
+// "正在透视---" keyword "省份信息"
+Text regionalProgress(const Text& keyword);
 }  // namespace jobtext
 
 }  // namespace korvalo

@@ -3,11 +3,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "adplatform/keyword_lines.h"
+#include "adplatform/query_run_inputs.h"
 #include "adplatform/reply_fields.h"
-#include "adplatform/report_dates.h"
 #include "lists/check_list_view.h"
-#include "web/code_page.h"
 #include "web/numbers.h"
 #include "web/settings.h"
 #include "web/url_coding.h"
@@ -39,12 +37,7 @@ struct ProvinceFigures {
 };
 
 std::vector<ProvinceFigures> provincesOf(const Text& decoded) {
-    const int items = itemCount(decoded, provinceFieldSpecs()[Province]);
-    std::vector<ProvinceFigures> provinces;
-    if (items <= 0) return provinces;
-    const ReplyFields fields(decoded, provinceFieldSpecs());
-    provinces.reserve(static_cast<std::size_t>(items));
-    for (int j = 1; j <= items; ++j) {
+    return itemsOf(decoded, provinceFieldSpecs(), Province, [](const ReplyFields& fields, int j) {
         ProvinceFigures p;
         p.province = fields.value(Province, j);
         p.impression = fields.value(Impression, j);
@@ -52,9 +45,8 @@ std::vector<ProvinceFigures> provincesOf(const Text& decoded) {
         p.clickRate = numberOfText(fields.value(ClickRate, j)) * 0.01;
         p.conversionRate = numberOfText(fields.value(ConversionRate, j)) * 0.01;
         p.averagePrice = numberOfText(fields.value(AveragePrice, j)) * 0.01;
-        provinces.push_back(std::move(p));
-    }
-    return provinces;
+        return p;
+    });
 }
 
 Text rateCell(double value) {
@@ -150,15 +142,6 @@ class RegionalRun {
     std::unordered_map<RowId, MergedRow> merged_;
 };
 
-struct Texts {
-    Text perspective = utf8ToGbk("正在透视---");
-    Text provinceInfo = utf8ToGbk("省份信息");
-};
-const Texts& texts() {
-    static const Texts t;
-    return t;
-}
-
 }  // namespace
 
 void clearRegionalList(JobContext& job) {
@@ -166,25 +149,23 @@ void clearRegionalList(JobContext& job) {
 }
 
 void runRegionalQueryJob(JobContext& job) {
-    const JobInputs inputs = job.readInputs();
-    const DateRange dates = dateRangeOfChoice(inputs.dateChoice, job.clock());
-    const int delay = requestDelayMs(inputs.delayChoice);
-    const std::vector<Text> keywords = keywordsOfInput(inputs.keywords);
+    const QueryRunInputs inputs = readQueryRunInputs(job);
+    const DateRange& dates = inputs.dates;
+    const int delay = inputs.delayMs;
     lists::CheckListView* list = job.list();
     if (!list) return;
 
     RegionalRun run(*list);
-    for (const Text& keyword : keywords) {
+    for (const Text& keyword : inputs.keywords) {
         if (job.cancelled()) return;
-        job.setStatus(texts().perspective + keyword + texts().provinceInfo);
+        job.setStatus(jobtext::regionalProgress(keyword));
         const Text once = urlEncode(keyword, false, true);
         const Text twice = urlEncode(once, false, true);
         const Text url = platformUrl() + "/report/getAreaPerspective.htm?bidwordstr=" + once +
                          "&startDate=" + dates.start + "&endDate=" + dates.end;
-        const Text reply = fetchDecodedReply(url, "sla=json&isAjaxRequest=true&token=",
-                                             "&_referer=%2Ftools%2Finsight%2Fqueryresult%3Fkws%3D" +
-                                                 twice + "%26tab%3Dtabs-region%26start%3D%26end%3D",
-                                             job.stopToken());
+        const Text reply =
+            fetchDecodedReply(url, Text(kReportBodyPrefix),
+                              insightRefererPart(twice, "tabs-region"), job.stopToken());
         if (job.cancelled()) return;
         if (job.loginExpired(reply, true)) return;
         const std::vector<ProvinceFigures> provinces = provincesOf(reply);

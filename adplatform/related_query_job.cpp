@@ -4,9 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "adplatform/keyword_lines.h"
+#include "adplatform/query_run_inputs.h"
 #include "adplatform/reply_fields.h"
-#include "adplatform/report_dates.h"
 #include "app/shared_state.h"
 #include "lists/check_list_view.h"
 #include "web/numbers.h"
@@ -41,19 +40,16 @@ constexpr std::size_t kRowsPerBlock = 5000;
 
 // Every related word of a decoded reply as a row without its number (columns 1-7).
 std::vector<std::vector<Text>> relatedRowsOf(const Text& decoded) {
-    const int items = itemCount(decoded, relatedFieldSpecs()[Word]);
-    std::vector<std::vector<Text>> rows;
-    if (items <= 0) return rows;
-    const ReplyFields fields(decoded, relatedFieldSpecs());
-    rows.reserve(static_cast<std::size_t>(items));
-    for (int j = 1; j <= items; ++j) {
-        rows.push_back({Text(), fields.value(Word, j), fields.value(Impression, j),
-                        hundredthsText(fields.value(Click, j)),
-                        hundredthsText(fields.value(ClickRate, j)),
-                        hundredthsText(fields.value(ConversionRate, j)),
-                        fields.value(AveragePrice, j), fields.value(Competition, j)});
-    }
-    return rows;
+    return itemsOf(decoded, relatedFieldSpecs(), Word, [](const ReplyFields& fields, int j) {
+        return std::vector<Text>{Text(),
+                                 fields.value(Word, j),
+                                 fields.value(Impression, j),
+                                 hundredthsText(fields.value(Click, j)),
+                                 hundredthsText(fields.value(ClickRate, j)),
+                                 hundredthsText(fields.value(ConversionRate, j)),
+                                 fields.value(AveragePrice, j),
+                                 fields.value(Competition, j)};
+    });
 }
 
 void appendNumbered(lists::CheckListView& list, std::vector<std::vector<Text>>& rows) {
@@ -74,11 +70,11 @@ void appendNumbered(lists::CheckListView& list, std::vector<std::vector<Text>>& 
 }  // namespace
 
 void runRelatedQueryJob(JobContext& job) {
-    const JobInputs inputs = job.readInputs();
-    const Text day = dateRangeOfChoice(inputs.dateChoice, job.clock()).start;
+    const QueryRunInputs inputs = readQueryRunInputs(job);
+    const Text& day = inputs.dates.start;
     // The page offers a delay choice; a user who picks one expects it to pace the seeds.
-    const int delay = requestDelayMs(inputs.delayChoice);
-    const std::vector<Text> seeds = keywordsOfInput(inputs.keywords);
+    const int delay = inputs.delayMs;
+    const std::vector<Text>& seeds = inputs.keywords;
     lists::CheckListView* list = job.list();
     if (!list) return;
 
@@ -87,11 +83,10 @@ void runRelatedQueryJob(JobContext& job) {
         if (job.cancelled()) return;
         const Text url = platformUrl() + "/report/getRelatedBidwordList.htm?bidwordstr=" +
                          urlEncode(seeds[s], false, true) + "&theDate=" + day;
+        // The referer names a fixed keyword (男装), the same for every seed.
         const Text reply = fetchDecodedReply(
-            url, "sla=json&isAjaxRequest=true&token=",
-            "&_referer=%2Ftools%2Finsight%2Fqueryresult%3Fkws%3D%25E7%2594%25B7%25E8%25A3%2585"
-            "%26tab%3Dtabs-category%26start%3D%26end%3D",
-            job.stopToken());
+            url, Text(kReportBodyPrefix),
+            insightRefererPart("%25E7%2594%25B7%25E8%25A3%2585", "tabs-category"), job.stopToken());
         if (job.cancelled()) return;
         std::vector<std::vector<Text>> rows = relatedRowsOf(reply);
         appendNumbered(*list, rows);

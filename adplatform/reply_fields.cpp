@@ -19,6 +19,11 @@ Text fetchDecodedReply(const Text& url, const Text& bodyPrefix, const Text& body
     return percentDecode(reply, true);
 }
 
+Text insightRefererPart(const Text& kws, std::string_view tab) {
+    return "&_referer=%2Ftools%2Finsight%2Fqueryresult%3Fkws%3D" + kws + "%26tab%3D" + Text(tab) +
+           "%26start%3D%26end%3D";
+}
+
 FieldSpec quotedField(std::string_view stem) {
     FieldSpec field;
     field.keyText = Text(stem) + "\":\"";

@@ -8,6 +8,7 @@
 
 #include <stop_token>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "web/regex_object.h"
@@ -21,6 +22,12 @@ namespace korvalo {
 // `cancel` aborts a transfer in flight.
 Text fetchDecodedReply(const Text& url, const Text& bodyPrefix, const Text& bodySuffix,
                        std::stop_token cancel);
+
+// The body of a report request before the session token.
+inline constexpr std::string_view kReportBodyPrefix = "sla=json&isAjaxRequest=true&token=";
+// The body after the token: the insight page the request comes from, for keyword `kws` (as
+// the page's address holds it) on tab `tab` (e.g. "tabs-region").
+Text insightRefererPart(const Text& kws, std::string_view tab);
 
 // One field of a reply: what to search for and what to cut off a match.
 struct FieldSpec {
@@ -57,6 +64,21 @@ class ReplyFields {
     std::vector<FieldSpec> fields_;
     std::vector<RegexObject> matches_;
 };
+
+// Every item of a decoded reply, read in order: make(fields, j) for j = 1 .. the number of
+// items counted by field `countingField`. No item gives an empty list and no pattern runs.
+template <class Make>
+auto itemsOf(const Text& decodedReply, const std::vector<FieldSpec>& fields,
+             std::size_t countingField, Make make)
+    -> std::vector<decltype(make(std::declval<const ReplyFields&>(), 1))> {
+    std::vector<decltype(make(std::declval<const ReplyFields&>(), 1))> items;
+    const int count = itemCount(decodedReply, fields[countingField]);
+    if (count <= 0) return items;
+    const ReplyFields replyFields(decodedReply, fields);
+    items.reserve(static_cast<std::size_t>(count));
+    for (int j = 1; j <= count; ++j) items.push_back(make(replyFields, j));
+    return items;
+}
 
 // Cell forms.
 // The number a value text begins with, times 0.01, as number text (523 -> 5.23).

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "app/clickable_label.h"
+#include "app/form_captions.h"
 #include "app/form_layout.h"
 #include "app/plan_window.h"
 #include "app/qt_text.h"
@@ -19,18 +20,6 @@
 
 namespace korvalo::ui {
 namespace {
-
-QLabel* label(QWidget* parent, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-// Places a caption label and keeps its text within the form's width.
-void placeLabel(QWidget* parent, const QString& text, const char* formName, int x, int y, int w,
-                int h) {
-    fitCaption(placed(label(parent, text), formName, x, y, w, h));
-}
 
 QComboBox* listCombo(QWidget* parent, const QStringList& items = {}) {
     auto* combo = new QComboBox(parent);
@@ -58,23 +47,23 @@ void MainWindow::buildForm() {
 
     caption_ = QStringLiteral("登陆直通车解锁高级功能");
     loginButton_ = placed(new QPushButton(caption_, form), "按钮2", 872, 12, 160, 24);
-    placeLabel(form, QStringLiteral("已存在计划名："), "透明标签2", 9, 14, 85, 32);
+    placeCaption(form, QStringLiteral("已存在计划名："), "透明标签2", 9, 14, 85, 32);
     plans_ = placed(listCombo(form), "组合框1", 96, 23, 152, 20);
-    placeLabel(form, QStringLiteral("该计划所有商品id："), "透明标签3", 269, 18, 102, 32);
+    placeCaption(form, QStringLiteral("该计划所有商品id："), "透明标签3", 269, 18, 102, 32);
     productIds_ = placed(listCombo(form), "组合框2", 380, 27, 152, 20);
     refreshPicture_ = placed(new ClickableLabel(form), "图片框1", 536, 19, 40, 32);
     pagePicture_ = placed(new ClickableLabel(form), "图片框2", 584, 22, 25, 25);
 
     auto* records =
         placed(new QGroupBox(QStringLiteral("操作记录"), form), "分组框1", 8, 56, 1032, 560);
-    placeLabel(records, QStringLiteral("操作选项："), "透明标签1", 9, 24, 56, 24);
+    placeCaption(records, QStringLiteral("操作选项："), "透明标签1", 9, 24, 56, 24);
     operations_ = placed(
         listCombo(records, {QStringLiteral("删除关键词"), QStringLiteral("添加关键词"),
                             QStringLiteral("记录优质关键词"), QStringLiteral("添加日志备注")}),
         "组合框3", 70, 26, 115, 20);
     auto* runButton =
         placed(new QPushButton(QStringLiteral("执行"), records), "按钮1", 196, 21, 104, 28);
-    placeLabel(records, QStringLiteral("操作选项："), "透明标签4", 325, 24, 56, 24);
+    placeCaption(records, QStringLiteral("操作选项："), "透明标签4", 325, 24, 56, 24);
     views_ = placed(
         listCombo(records, {QStringLiteral("日志"), QStringLiteral("投放关键词"),
                             QStringLiteral("已删除关键词"), QStringLiteral("查看优质关键词")}),

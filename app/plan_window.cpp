@@ -1,10 +1,10 @@
 #include "app/plan_window.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QPushButton>
 
 #include "app/clickable_label.h"
+#include "app/form_captions.h"
 #include "app/form_layout.h"
 #include "app/qt_text.h"
 #include "app/record_store.h"
@@ -17,18 +17,6 @@ namespace {
 
 const QString kDeleteWarning = QStringLiteral("删除数据不可恢复请谨慎操作");
 
-QLabel* label(QWidget* parent, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-// Places a caption label and keeps its text within the form's width.
-void placeLabel(QWidget* parent, const QString& text, const char* formName, int x, int y, int w,
-                int h) {
-    fitCaption(placed(label(parent, text), formName, x, y, w, h));
-}
-
 }  // namespace
 
 PlanWindow::PlanWindow(const Clock& clock, QWidget* parent)
@@ -37,13 +25,13 @@ PlanWindow::PlanWindow(const Clock& clock, QWidget* parent)
     setFont(formFont());
     setGeometry(50, 50, 516, 134);
 
-    placeLabel(this, QStringLiteral("已存在计划名："), "透明标签2", 40, 12, 85, 32);
+    placeCaption(this, QStringLiteral("已存在计划名："), "透明标签2", 40, 12, 85, 32);
     plans_ = placed(new QComboBox(this), "组合框1", 127, 21, 152, 20);
     auto* createPlanButton =
         placed(new QPushButton(QStringLiteral("创建"), this), "按钮1", 296, 18, 72, 24);
     auto* deletePlanButton =
         placed(new QPushButton(QStringLiteral("删除"), this), "按钮2", 377, 18, 72, 24);
-    placeLabel(this, QStringLiteral("该计划所有商品id："), "透明标签3", 16, 53, 102, 32);
+    placeCaption(this, QStringLiteral("该计划所有商品id："), "透明标签3", 16, 53, 102, 32);
     productIds_ = placed(new QComboBox(this), "组合框2", 127, 62, 152, 20);
     auto* createProductButton =
         placed(new QPushButton(QStringLiteral("创建"), this), "按钮3", 298, 58, 72, 24);
@@ -87,62 +75,60 @@ void PlanWindow::createPlan() {
     RecordStore store(sharedState().dataRoot, clock_);
     const StoreResult r = store.createPlan(toText(plans_->currentText()));
     if (r.outcome == StoreOutcome::NothingToDo) return;
-    if (r.outcome != StoreOutcome::BadName) fillCombo(plans_, store.plans());
-    if (const QString problem = storeProblemMessage(r); !problem.isEmpty())
-        seams().message(this, problem);
+    showOutcome(plans_, r);
 }
 
 void PlanWindow::deletePlan() {
     const Text plan = toText(plans_->currentText());
     if (plan.empty()) return;
     RecordStore store(sharedState().dataRoot, clock_);
-    if (StoreResult check = store.checkPlan(plan); !check.done()) {
-        seams().message(this, storeProblemMessage(check));
-        return;
-    }
-    if (!seams().askYesNo(this, kDeleteWarning)) return;
-    const StoreResult r = store.deletePlan(plan);
-    fillCombo(plans_, store.plans());
-    if (const QString problem = storeProblemMessage(r); !problem.isEmpty())
-        seams().message(this, problem);
+    if (!confirmDelete(store.checkPlan(plan))) return;
+    showOutcome(plans_, store.deletePlan(plan));
 }
 
 void PlanWindow::createProductId() {
-    if (plans_->currentText().isEmpty()) {
-        seams().message(this, QStringLiteral("请选择一个计划名"));
-        return;
-    }
-    if (productIds_->currentText().isEmpty()) {
-        seams().message(this, QStringLiteral("请输入宝贝id"));
-        return;
-    }
+    if (!planAndProductTyped()) return;
     RecordStore store(sharedState().dataRoot, clock_);
-    const Text plan = toText(plans_->currentText());
-    const StoreResult r = store.createProductId(plan, toText(productIds_->currentText()));
-    if (r.outcome != StoreOutcome::BadName) fillCombo(productIds_, store.productIds(plan));
-    if (const QString problem = storeProblemMessage(r); !problem.isEmpty())
-        seams().message(this, problem);
+    showOutcome(productIds_, store.createProductId(toText(plans_->currentText()),
+                                                   toText(productIds_->currentText())));
 }
 
 void PlanWindow::deleteProductId() {
-    if (plans_->currentText().isEmpty()) {
-        seams().message(this, QStringLiteral("请选择一个计划名"));
-        return;
-    }
-    if (productIds_->currentText().isEmpty()) {
-        seams().message(this, QStringLiteral("请输入宝贝id"));
-        return;
-    }
+    if (!planAndProductTyped()) return;
     RecordStore store(sharedState().dataRoot, clock_);
     const Text plan = toText(plans_->currentText());
     const Text productId = toText(productIds_->currentText());
-    if (StoreResult check = store.checkPlanAndProduct(plan, productId); !check.done()) {
-        seams().message(this, storeProblemMessage(check));
-        return;
+    if (!confirmDelete(store.checkPlanAndProduct(plan, productId))) return;
+    showOutcome(productIds_, store.deleteProductId(plan, productId));
+}
+
+bool PlanWindow::planAndProductTyped() {
+    if (plans_->currentText().isEmpty()) {
+        seams().message(this, QStringLiteral("请选择一个计划名"));
+        return false;
     }
-    if (!seams().askYesNo(this, kDeleteWarning)) return;
-    const StoreResult r = store.deleteProductId(plan, productId);
-    fillCombo(productIds_, store.productIds(plan));
+    if (productIds_->currentText().isEmpty()) {
+        seams().message(this, QStringLiteral("请输入宝贝id"));
+        return false;
+    }
+    return true;
+}
+
+bool PlanWindow::confirmDelete(const StoreResult& nameCheck) {
+    if (!nameCheck.done()) {
+        seams().message(this, storeProblemMessage(nameCheck));
+        return false;
+    }
+    return seams().askYesNo(this, kDeleteWarning);
+}
+
+void PlanWindow::showOutcome(QComboBox* combo, const StoreResult& r) {
+    // A refused name leaves the list as it is, so the typed text can be corrected.
+    if (r.outcome != StoreOutcome::BadName) {
+        RecordStore store(sharedState().dataRoot, clock_);
+        fillCombo(combo, combo == plans_ ? store.plans()
+                                         : store.productIds(toText(plans_->currentText())));
+    }
     if (const QString problem = storeProblemMessage(r); !problem.isEmpty())
         seams().message(this, problem);
 }

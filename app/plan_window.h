@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "app/record_store.h"
 #include "web/clock.h"
 
 class QComboBox;
@@ -27,6 +28,12 @@ class PlanWindow : public QWidget {
     void createProductId();
     void deleteProductId();
     void showProducts();
+    // The product id buttons need both texts; a missing one is named in a message.
+    bool planAndProductTyped();
+    // A name that passed its check and a Yes to the warning.
+    bool confirmDelete(const StoreResult& nameCheck);
+    // Refreshes the list the change went to and reports what went wrong, if anything.
+    void showOutcome(QComboBox* combo, const StoreResult& r);
 
     const Clock& clock_;
     QComboBox* plans_;

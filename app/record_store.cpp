@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 #include "app/atomic_file.h"
 #include "app/shared_state.h"
@@ -51,41 +53,41 @@ StoreResult badName(NameKind kind, NameProblem problem) {
     return r;
 }
 
-// ASCII letters compared without case; a double-byte character is compared as it stands, so
-// a trail byte that happens to have a letter's value is never folded.
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x81 && x <= 0xFE && i + 1 < a.size()) {
-            if (x != y || a[i + 1] != b[i + 1]) return false;
+// ASCII letters folded to lower case; a double-byte character is kept as it stands, so a trail
+// byte that happens to have a letter's value is never folded.
+Text foldAsciiCase(std::string_view text) {
+    Text out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if (c >= 0x81 && c <= 0xFE && i + 1 < out.size())
             ++i;
-            continue;
-        }
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
+        else if (c >= 'A' && c <= 'Z')
+            out[i] = static_cast<char>(c - 'A' + 'a');
     }
-    return true;
+    return out;
 }
 
-// Marks the placed records of `keyword`: a record is one CR LF delimited piece of the book,
-// and it belongs to the keyword when it is exactly keyword + separator + 正常 (ASCII case of
-// the keyword ignored). Everything else, zero bytes included, is kept byte for byte.
-Bytes markDeleted(std::string_view book, std::string_view keyword, const Text& time) {
+// Marks the placed records of the keywords (given folded by foldAsciiCase) in one pass over
+// the book, so a long list of keywords against a long book stays quick. A record is one CR LF
+// delimited piece of the book, and it belongs to keyword K when it is exactly K + separator +
+// 正常 (ASCII case of K ignored); it keeps its own keyword text. Everything else, zero bytes
+// included, is kept byte for byte.
+Bytes markDeleted(std::string_view book, const std::unordered_set<Text>& foldedKeywords,
+                  const Text& time) {
     const Text placedTail = separator() + kPlaced;
+    const Text deletedTail = separator() + kDeleted + separator() + time;
     Bytes out;
     out.reserve(book.size() + 64);
     size_t start = 0;
     while (true) {
-        size_t end = book.find(kCrLf, start);
-        std::string_view record = book.substr(
+        const size_t end = book.find(kCrLf, start);
+        const std::string_view record = book.substr(
             start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (record.size() == keyword.size() + placedTail.size() && record.ends_with(placedTail) &&
-            equalIgnoringAsciiCase(record.substr(0, keyword.size()), keyword)) {
-            out.append(record.substr(0, keyword.size()));
-            out += separator() + kDeleted + separator() + time;
+        const std::string_view keyword = record.substr(0, record.size() - placedTail.size());
+        if (record.size() > placedTail.size() && record.ends_with(placedTail) &&
+            foldedKeywords.contains(foldAsciiCase(keyword))) {
+            out.append(keyword);
+            out += deletedTail;
         } else {
             out.append(record);
         }
@@ -240,60 +242,53 @@ StoreResult RecordStore::productFolder(const Text& plan, const Text& productId,
     return {};
 }
 
-StoreResult RecordStore::addKeywords(const Text& plan, const Text& productId,
-                                     const Text& editText) {
+StoreResult RecordStore::editBook(const Text& plan, const Text& productId, const Text& editText,
+                                  const Text& fileName, const std::function<void(Bytes&)>& edit,
+                                  const Text& logEntry) {
     fs::path folder;
     StoreResult r = productFolder(plan, productId, folder);
     if (!r.done()) return r;
     if (editText.empty()) return outcome(StoreOutcome::NothingToDo);
-
-    const fs::path file = folder / pathComponent(kKeywordFileName);
+    const fs::path file = folder / pathComponent(fileName);
     FileRead book = readWholeFile(file);
-    if (!book.ok) return outcome(StoreOutcome::ReadFailed, kKeywordFileName, book.error);
-    for (const Text& line : splitLines(editText))
-        book.bytes += kCrLf + line + separator() + kPlaced;
+    if (!book.ok) return outcome(StoreOutcome::ReadFailed, fileName, book.error);
+    edit(book.bytes);
     std::string error;
     if (!writeWholeFileAtomically(file, book.bytes, &error))
-        return outcome(StoreOutcome::WriteFailed, kKeywordFileName, error);
-    return appendLogEntry(folder, kKeywordsAdded + kCrLf + editText);
+        return outcome(StoreOutcome::WriteFailed, fileName, error);
+    if (logEntry.empty()) return {};
+    return appendLogEntry(folder, logEntry);
+}
+
+StoreResult RecordStore::addKeywords(const Text& plan, const Text& productId,
+                                     const Text& editText) {
+    return editBook(
+        plan, productId, editText, kKeywordFileName,
+        [&](Bytes& book) {
+            for (const Text& line : splitLines(editText))
+                book += kCrLf + line + separator() + kPlaced;
+        },
+        kKeywordsAdded + kCrLf + editText);
 }
 
 StoreResult RecordStore::deleteKeywords(const Text& plan, const Text& productId,
                                         const Text& editText) {
-    fs::path folder;
-    StoreResult r = productFolder(plan, productId, folder);
-    if (!r.done()) return r;
-    if (editText.empty()) return outcome(StoreOutcome::NothingToDo);
-
-    const fs::path file = folder / pathComponent(kKeywordFileName);
-    FileRead book = readWholeFile(file);
-    if (!book.ok) return outcome(StoreOutcome::ReadFailed, kKeywordFileName, book.error);
     const Text time = timeText(clock_.now());  // one time for every record of this click
-    for (const Text& keyword : splitLines(editText)) {
-        if (keyword.empty()) continue;
-        book.bytes = markDeleted(book.bytes, keyword, time);
-    }
-    std::string error;
-    if (!writeWholeFileAtomically(file, book.bytes, &error))
-        return outcome(StoreOutcome::WriteFailed, kKeywordFileName, error);
-    return appendLogEntry(folder, kKeywordsDeleted + kCrLf + editText);
+    return editBook(
+        plan, productId, editText, kKeywordFileName,
+        [&](Bytes& book) {
+            std::unordered_set<Text> keywords;
+            for (const Text& keyword : splitLines(editText))
+                if (!keyword.empty()) keywords.insert(foldAsciiCase(keyword));
+            if (!keywords.empty()) book = markDeleted(book, keywords, time);
+        },
+        kKeywordsDeleted + kCrLf + editText);
 }
 
 StoreResult RecordStore::recordGoodKeywords(const Text& plan, const Text& productId,
                                             const Text& editText) {
-    fs::path folder;
-    StoreResult r = productFolder(plan, productId, folder);
-    if (!r.done()) return r;
-    if (editText.empty()) return outcome(StoreOutcome::NothingToDo);
-
-    const fs::path file = folder / pathComponent(kGoodKeywordFileName);
-    FileRead book = readWholeFile(file);
-    if (!book.ok) return outcome(StoreOutcome::ReadFailed, kGoodKeywordFileName, book.error);
-    book.bytes += kCrLf + trim(editText);
-    std::string error;
-    if (!writeWholeFileAtomically(file, book.bytes, &error))
-        return outcome(StoreOutcome::WriteFailed, kGoodKeywordFileName, error);
-    return {};
+    return editBook(plan, productId, editText, kGoodKeywordFileName,
+                    [&](Bytes& book) { book += kCrLf + trim(editText); }, {});
 }
 
 StoreResult RecordStore::addLogNote(const Text& plan, const Text& productId, const Text& editText) {

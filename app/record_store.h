@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,13 @@ class RecordStore {
     StoreResult deleteIn(const std::filesystem::path& parent, const Text& name);
     StoreResult productFolder(const Text& plan, const Text& productId,
                               std::filesystem::path& folder) const;
+
+    // Reads one record file of the product (an edit-box operation, so nothing to do for an
+    // empty edit text), changes it with `edit`, writes it back whole and then logs `logEntry`
+    // unless it is empty.
+    StoreResult editBook(const Text& plan, const Text& productId, const Text& editText,
+                         const Text& fileName, const std::function<void(Bytes&)>& edit,
+                         const Text& logEntry);
 
     std::filesystem::path root_;
     const Clock& clock_;

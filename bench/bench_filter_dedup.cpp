@@ -186,12 +186,3 @@ BENCHMARK(BM_Dedup_20k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dedup_20k_Literal)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Window_Snapshot_100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Window_RemoveAndRenumber_100k)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

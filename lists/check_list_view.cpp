@@ -45,43 +45,7 @@ CheckListView::CheckListView(std::vector<ColumnSpec> columns, QWidget* parent)
 
 CheckListView::~CheckListView() {
     // Release any caller still waiting; its call will not run.
-    {
-        std::lock_guard lock(callsMutex_);
-        closed_ = true;
-        for (PendingCall* call : pendingCalls_) call->done = true;
-        pendingCalls_.clear();
-    }
-    callsDone_.notify_all();
-}
-
-void CheckListView::runOnGuiThreadAndWait(const std::function<void()>& work) {
-    PendingCall call{work};
-    {
-        std::lock_guard lock(callsMutex_);
-        if (closed_) return;
-        pendingCalls_.push_back(&call);
-    }
-    QMetaObject::invokeMethod(this, "runPendingCalls", Qt::QueuedConnection);
-    std::unique_lock lock(callsMutex_);
-    callsDone_.wait(lock, [&] { return call.done; });
-}
-
-void CheckListView::runPendingCalls() {
-    while (true) {
-        PendingCall* call = nullptr;
-        {
-            std::lock_guard lock(callsMutex_);
-            if (pendingCalls_.empty()) return;
-            call = pendingCalls_.front();
-            pendingCalls_.pop_front();
-        }
-        call->work();
-        {
-            std::lock_guard lock(callsMutex_);
-            call->done = true;
-        }
-        callsDone_.notify_all();
-    }
+    calls_.close();
 }
 
 void CheckListView::applyColumnWidths() {

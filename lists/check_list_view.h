@@ -1,8 +1,8 @@
 // CheckListView: the check-box result list widget (a QTableView over a CheckListModel).
 //
 // Thread rule. Every public operation below may be called from any thread. Called on the GUI
-// thread it runs at once; called from another thread it is run on the GUI thread through a
-// blocking queued call, so the calls of one thread take effect in the order made and a
+// thread it runs at once; called from another thread it is handed to the GUI thread and
+// waited for (GuiThreadCalls), so the calls of one thread take effect in the order made and a
 // worker reads consistent counts. The flip side: a worker blocks until the GUI thread serves
 // it, so the GUI thread must never wait for a worker (join it, or hold a mutex the worker
 // needs before it calls the list) while that worker may call the list — that deadlocks.
@@ -34,14 +34,12 @@
 #include <QPointer>
 #include <QTableView>
 #include <QThread>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <type_traits>
 #include <vector>
 
 #include "lists/check_list_model.h"
+#include "lists/gui_thread_calls.h"
 
 namespace korvalo::lists {
 
@@ -117,24 +115,13 @@ class CheckListView : public QTableView {
         using Result = decltype(work());
         if (QThread::currentThread() == thread()) return work();
         if constexpr (std::is_void_v<Result>) {
-            runOnGuiThreadAndWait(work);
+            calls_.runAndWait(work);
         } else {
             Result result{};
-            runOnGuiThreadAndWait([&] { result = work(); });
+            calls_.runAndWait([&] { result = work(); });
             return result;
         }
     }
-
-    // The hand-over from other threads: calls queue up in arrival order, the GUI thread is
-    // woken to run them, and the caller waits until its call has run. (Plain std::mutex and
-    // condition variable rather than a blocking queued connection, so thread checkers see
-    // every hand-over.)
-    struct PendingCall {
-        std::function<void()> work;
-        bool done = false;
-    };
-    void runOnGuiThreadAndWait(const std::function<void()>& work);
-    Q_INVOKABLE void runPendingCalls();
 
     void applyColumnWidths();
     int selectedRowNow() const;
@@ -143,10 +130,7 @@ class CheckListView : public QTableView {
     CheckListModel* model_;
     QPointer<QMenu> contextMenu_;
     bool applyingWidths_ = false;
-    std::mutex callsMutex_;
-    std::condition_variable callsDone_;
-    std::deque<PendingCall*> pendingCalls_;
-    bool closed_ = false;
+    GuiThreadCalls calls_;  // the hand-over from other threads
 };
 
 }  // namespace korvalo::lists

@@ -34,6 +34,19 @@ std::vector<NamedEndpointGroup> endpointGroups() {
     return r.groups;
 }
 
+int intParam(const httplib::Request& req, const char* name, int fallback) {
+    if (!req.has_param(name)) return fallback;
+    try {
+        return std::stoi(req.get_param_value(name));
+    } catch (...) {
+        return fallback;
+    }
+}
+
+std::string textParam(const httplib::Request& req, const char* name) {
+    return req.has_param(name) ? req.get_param_value(name) : std::string();
+}
+
 std::string requestOrigin(const httplib::Request& req) {
     std::string host = req.get_header_value("Host");
     if (host.empty()) host = req.local_addr + ":" + std::to_string(req.local_port);

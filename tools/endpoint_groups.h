@@ -33,6 +33,11 @@ struct NamedEndpointGroup {
 };
 std::vector<NamedEndpointGroup> endpointGroups();
 
+// A query or form parameter as a number; `fallback` when it is missing or not a number.
+int intParam(const httplib::Request& req, const char* name, int fallback);
+// A query or form parameter; the empty text when it is missing.
+std::string textParam(const httplib::Request& req, const char* name);
+
 // "http://" + the request's Host header (the address the client used).
 std::string requestOrigin(const httplib::Request& req);
 

@@ -9,15 +9,6 @@ namespace korvalo::sim {
 
 namespace {
 
-int intParam(const httplib::Request& req, const char* name, int fallback) {
-    if (!req.has_param(name)) return fallback;
-    try {
-        return std::stoi(req.get_param_value(name));
-    } catch (...) {
-        return fallback;
-    }
-}
-
 // Any method on /echo: the request's head exactly as it arrived, then its body.
 void echo(const httplib::Request& req, httplib::Response& res) {
     res.set_content(RecordingServer::currentHead().text + req.body, "text/plain");

@@ -81,9 +81,8 @@ void registerLoginEndpoints(httplib::Server& server, SimulatorState& state) {
     });
 
     server.Post("/login", [&state](const httplib::Request& req, httplib::Response& res) {
-        const std::string user = req.has_param("username") ? req.get_param_value("username") : "";
-        const std::string password =
-            req.has_param("password") ? req.get_param_value("password") : "";
+        const std::string user = textParam(req, "username");
+        const std::string password = textParam(req, "password");
         if (user.empty() || password.empty()) {
             res.set_content(loginPage("请输入账户名和密码"), "text/html; charset=utf-8");
             return;

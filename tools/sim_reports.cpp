@@ -210,22 +210,12 @@ std::string formField(std::string_view body, std::string_view name) {
     return {};
 }
 
-int intParam(const httplib::Request& req, const char* name, int fallback) {
-    if (!req.has_param(name)) return fallback;
-    try {
-        return std::stoi(req.get_param_value(name));
-    } catch (...) {
-        return fallback;
-    }
-}
-
 using ReplyMaker = std::string (*)(const httplib::Request&, ReportConfig&, std::string_view);
 
 void answerReport(const httplib::Request& req, httplib::Response& res, SimulatorState& state,
                   ReportConfig& config, ReplyMaker make) {
     if (state.replyBySwitches(res)) return;
-    const std::string keyword =
-        req.has_param("bidwordstr") ? req.get_param_value("bidwordstr") : "";
+    const std::string keyword = textParam(req, "bidwordstr");
     std::string body;
     bool loggedIn = state.isValidToken(formField(req.body, "token")) &&
                     state.cookieHeaderHasSession(req.get_header_value("Cookie"));
@@ -238,8 +228,7 @@ void answerReport(const httplib::Request& req, httplib::Response& res, Simulator
         if (loggedIn) {
             ++config.answered;
             const std::string key = req.path + "\n" + keyword + "\n";
-            const std::string type =
-                req.has_param("perspectiveType") ? req.get_param_value("perspectiveType") : "";
+            const std::string type = textParam(req, "perspectiveType");
             auto fixed = config.fixedReplies.find(key + type);
             if (fixed == config.fixedReplies.end()) fixed = config.fixedReplies.find(key);
             body = fixed != config.fixedReplies.end() ? fixed->second : make(req, config, keyword);
@@ -298,16 +287,15 @@ void registerReportEndpoints(httplib::Server& server, SimulatorState& state) {
             }
             res.set_content(configText(*config), "text/plain");
         });
-    server.Post("/sim/reports/fixed", [config](const httplib::Request& req,
-                                               httplib::Response& res) {
-        const std::string path = req.has_param("path") ? req.get_param_value("path") : "";
-        const std::string keyword = req.has_param("keyword") ? req.get_param_value("keyword") : "";
-        const std::string type =
-            req.has_param("perspectiveType") ? req.get_param_value("perspectiveType") : "";
-        std::lock_guard guard(config->mutex);
-        config->fixedReplies[path + "\n" + keyword + "\n" + type] = req.body;
-        res.set_content(configText(*config), "text/plain");
-    });
+    server.Post("/sim/reports/fixed",
+                [config](const httplib::Request& req, httplib::Response& res) {
+                    const std::string path = textParam(req, "path");
+                    const std::string keyword = textParam(req, "keyword");
+                    const std::string type = textParam(req, "perspectiveType");
+                    std::lock_guard guard(config->mutex);
+                    config->fixedReplies[path + "\n" + keyword + "\n" + type] = req.body;
+                    res.set_content(configText(*config), "text/plain");
+                });
 }
 
 }  // namespace

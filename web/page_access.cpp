@@ -68,6 +68,17 @@ bool headerListOf(std::string_view text, CurlHeaderList& list) {
     return list.append("Expect:");
 }
 
+// Basic credentials for the server or the proxy, set only when both parts are given (curl
+// copies the texts).
+bool setBasicCredentials(CURL* h, std::string_view user, std::string_view password,
+                         CURLoption scheme, CURLoption userOption, CURLoption passwordOption) {
+    if (user.empty() || password.empty()) return true;
+    const std::string userText(user), passwordText(password);
+    return curl_easy_setopt(h, scheme, long(CURLAUTH_BASIC)) == CURLE_OK &&
+           curl_easy_setopt(h, userOption, userText.c_str()) == CURLE_OK &&
+           curl_easy_setopt(h, passwordOption, passwordText.c_str()) == CURLE_OK;
+}
+
 int errorOfFailedExchange(const CurlReply& reply, std::size_t bodySize) {
     switch (reply.code) {
         case CURLE_URL_MALFORMAT:
@@ -133,20 +144,11 @@ bool fetch(const PageAccessArgs& a, CurlReply& reply, Text& statusText) {
 
     check(setCurlTimeouts(h, a.timeoutSeconds <= 0 ? 30000L : long(a.timeoutSeconds) * 1000L), 705);
 
-    if (!a.userName.empty() && !a.password.empty()) {
-        const std::string user(a.userName), password(a.password);
-        check(curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC)) == CURLE_OK &&
-                  curl_easy_setopt(h, CURLOPT_USERNAME, user.c_str()) == CURLE_OK &&
-                  curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str()) == CURLE_OK,
-              707);
-    }
-    if (!a.proxyUserName.empty() && !a.proxyPassword.empty()) {
-        const std::string user(a.proxyUserName), password(a.proxyPassword);
-        check(curl_easy_setopt(h, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC)) == CURLE_OK &&
-                  curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, user.c_str()) == CURLE_OK &&
-                  curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, password.c_str()) == CURLE_OK,
-              707);
-    }
+    check(setBasicCredentials(h, a.userName, a.password, CURLOPT_HTTPAUTH, CURLOPT_USERNAME,
+                              CURLOPT_PASSWORD) &&
+              setBasicCredentials(h, a.proxyUserName, a.proxyPassword, CURLOPT_PROXYAUTH,
+                                  CURLOPT_PROXYUSERNAME, CURLOPT_PROXYPASSWORD),
+          707);
     // curl keeps no cookies of its own on our handles, so there is nothing to switch off
     // when the caller leaves the cookie text out.
 

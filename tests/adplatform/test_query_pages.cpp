@@ -2,6 +2,7 @@
 // pages shown one after the other. With KORVALO_SCREENSHOT_DIR set, each page is saved there
 // as queries-<page>.png for a look.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTabWidget>
 
@@ -42,6 +43,34 @@ TEST_F(QueryJobsTest, DemoRunFillsEveryPage) {
             EXPECT_TRUE(shot.save(file));
         }
     }
+}
+
+// Closing while jobs run, a batch run paused and a related run waiting on a slow reply: the
+// runs end at once, nothing more is written or sent, and no box pops up on the way out.
+TEST_F(QueryJobsTest, ClosingWithJobsPausedAndMidRequestEndsPromptly) {
+    sim.state().setSwitches({.delayMs = 200});
+    type("编辑框9", "a\nb\nc");
+    click("按钮10");
+    menu(window->batchMenu(), "暂停");
+    ASSERT_TRUE(pumpUntil([&] { return status() == "已经暂停获取"; }));
+
+    sim.state().setSwitches({.delayMs = 20000});
+    type("编辑框21", "x\ny");
+    click("按钮34");
+    pumpUntil([] { return false; }, 300);  // the first seed's request is out and waiting
+    lists::CheckListView* related = window->relatedList();
+    const int relatedRows = related->rowCount();
+
+    QElapsedTimer timer;
+    timer.start();
+    window->shutdownJobs();
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(window->runner().runningCount(), 0u);
+    EXPECT_EQ(related->rowCount(), relatedRows);
+    EXPECT_NE(status(), "数据处理完毕");
+    window.reset();
+    pump();
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

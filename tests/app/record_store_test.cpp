@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
+#include <string>
 
 #include "app/shared_state.h"
 #include "store_fixture.h"
@@ -102,6 +104,23 @@ TEST_F(RecordStoreTest, DeletingMarksExactKeywordsOfAGbkBookWithOneTime) {
     EXPECT_EQ(readBytes(bookFile()), before);
     EXPECT_TRUE(
         readBytes(logFile()).ends_with(G("关键词删除成功") + "\r\n" + G("连衣裙\r\nnothing")));
+}
+
+TEST_F(RecordStoreTest, DeletingManyKeywordsFromALongBookIsQuick) {
+    // A pasted list of thousands of keywords against a book of tens of thousands of records
+    // must not hold the window for seconds.
+    makeProduct();
+    Text added, deleted, expected;
+    for (int i = 0; i < 40000; ++i) added += "kw" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 40000; i += 8) {
+        deleted += "KW" + std::to_string(i) + "\r\n";
+        expected += "\r\nkw" + std::to_string(i);
+    }
+    ASSERT_TRUE(store.addKeywords(plan, product, added).done());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(store.deleteKeywords(plan, product, deleted).done());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+    EXPECT_EQ(store.view(plan, product, BookView::DeletedKeywords).text, expected);
 }
 
 TEST_F(RecordStoreTest, AKeywordHoldingAStatusWordShowsInThatView) {

@@ -7,43 +7,20 @@
 #include <utility>
 #include <vector>
 
-#include "tools/simulator.h"
+#include "tests/web/simulator_fixture.h"
 #include "web/cookie_store.h"
 #include "web/http_request.h"
 
 using namespace korvalo;
-using Headers = std::vector<std::pair<std::string, std::string>>;
+using korvalo::test::Headers;
+using korvalo::test::secondsSince;
 
 namespace {
 
-class ScriptedRequest : public ::testing::Test {
+class ScriptedRequest : public korvalo::test::SimulatorTest {
   protected:
-    static void SetUpTestSuite() {
-        sim = new sim::Simulator;
-        ASSERT_TRUE(sim->start());
-    }
-    static void TearDownTestSuite() {
-        delete sim;
-        sim = nullptr;
-    }
-    void SetUp() override { sim->state().clearRequests(); }
-
-    // The headers of the last request to `path`, Host and what curl adds left out.
-    static Headers sentHeaders(const std::string& path) {
-        Headers out;
-        for (const auto& h :
-             sim->state().lastRequest(path).value_or(sim::RecordedRequest{}).headers)
-            if (h.first != "Host" && h.first != "Content-Length") out.push_back(h);
-        return out;
-    }
-
-    static inline sim::Simulator* sim = nullptr;
     InMemoryCookieStore store;
 };
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 

@@ -4,18 +4,12 @@
 #include <string>
 #include <thread>
 
-#include "tools/simulator.h"
+#include "tests/web/simulator_fixture.h"
 #include "web/page_access.h"
 
 using namespace korvalo;
 
-namespace {
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-}  // namespace
+using korvalo::test::secondsSince;
 
 TEST(Simulator, RecordsRequestsWithHeadersInArrivalOrder) {
     sim::Simulator sim;

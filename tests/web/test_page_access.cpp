@@ -7,41 +7,17 @@
 #include <utility>
 #include <vector>
 
-#include "tools/simulator.h"
+#include "tests/web/simulator_fixture.h"
 #include "web/code_page.h"
 #include "web/page_access.h"
 
 using namespace korvalo;
-using Headers = std::vector<std::pair<std::string, std::string>>;
+using korvalo::test::Headers;
+using korvalo::test::secondsSince;
 
 namespace {
 
-class PageAccess : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        sim = new sim::Simulator;
-        ASSERT_TRUE(sim->start());
-    }
-    static void TearDownTestSuite() {
-        delete sim;
-        sim = nullptr;
-    }
-    void SetUp() override { sim->state().clearRequests(); }
-
-    static Headers sentHeaders(const std::string& path) {
-        Headers out;
-        for (const auto& h :
-             sim->state().lastRequest(path).value_or(sim::RecordedRequest{}).headers)
-            if (h.first != "Host" && h.first != "Content-Length") out.push_back(h);
-        return out;
-    }
-
-    static inline sim::Simulator* sim = nullptr;
-};
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using PageAccess = korvalo::test::SimulatorTest;
 
 const Headers kDefaultLines = {
     {"User-Agent", "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)"},
