@@ -15,11 +15,16 @@ const QString kCaption = QStringLiteral("信息：");
 Seams realSeams() {
     Seams s;
     s.message = [](QWidget* parent, const QString& text) {
-        QMessageBox::information(parent, kCaption, text);
+        QMessageBox box(QMessageBox::Information, kCaption, text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);  // names typed by the user are never read as markup
+        box.exec();
     };
     s.askYesNo = [](QWidget* parent, const QString& text) {
-        return QMessageBox::question(parent, kCaption, text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, kCaption, text, QMessageBox::Yes | QMessageBox::No,
+                        parent);
+        box.setDefaultButton(QMessageBox::No);
+        box.setTextFormat(Qt::PlainText);
+        return box.exec() == QMessageBox::Yes;
     };
     s.saveFile = [](QWidget* parent, const SaveDialogRequest& request) {
         QFileDialog dialog(parent);
