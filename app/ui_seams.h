@@ -3,10 +3,9 @@
 // them through ui::seams(); tests replace the functions so no modal box ever blocks a run.
 #pragma once
 
-#include <functional>
-
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
