@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/platform_text.h"
+
 namespace korvalo::bench {
 
 struct RelatedRecord {
@@ -53,24 +55,6 @@ inline std::vector<RelatedRecord> relatedRecords(std::size_t count, std::uint32_
     return records;
 }
 
-// Every byte outside ASCII becomes "%" and two upper-case hexadecimal digits.
-inline std::string percentEncodeNonAscii(std::string_view utf8) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(utf8.size() * 3);
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 0x0F]);
-        }
-    }
-    return out;
-}
-
 // The reply body as the platform sends it (before percent-decoding).
 inline std::string relatedReplyText(const std::vector<RelatedRecord>& records) {
     std::string out = R"({"code":"200","msg":"","result":{"relatedWords":[)";
@@ -86,7 +70,7 @@ inline std::string relatedReplyText(const std::vector<RelatedRecord>& records) {
         const RelatedRecord& r = records[i];
         if (i > 0) out += ',';
         out += R"({"word":")";
-        out += percentEncodeNonAscii(r.wordUtf8);
+        out += sim::percentEncodeNonAscii(r.wordUtf8);
         out += '"';
         field("impression", r.impression);
         field("click", r.click);

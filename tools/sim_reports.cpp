@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "tools/endpoint_groups.h"
+#include "tools/platform_text.h"
 
 namespace korvalo::sim {
 namespace {
@@ -70,25 +71,6 @@ struct ReportConfig {
         fixedReplies.clear();
     }
 };
-
-// Every byte outside ASCII as "%" and two upper-case hexadecimal digits, as the platform
-// writes Chinese text.
-std::string percentEncodeNonAscii(std::string_view utf8) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(utf8.size() * 3);
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 0x0F]);
-        }
-    }
-    return out;
-}
 
 // The figures of a reply follow from the report and the keyword only.
 std::mt19937 generatorFor(std::string_view path, std::string_view keyword) {

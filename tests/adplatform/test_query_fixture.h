@@ -27,6 +27,7 @@
 #include "app/shared_state.h"
 #include "app/ui_seams.h"
 #include "lists/check_list_view.h"
+#include "tools/platform_text.h"
 #include "tools/simulator.h"
 #include "web/code_page.h"
 #include "web/url_coding.h"
@@ -47,20 +48,9 @@ inline Text gbk(const std::string& utf8) {
     return utf8ToGbk(utf8);
 }
 
-// Percent-encodes every non-ASCII byte, as the platform writes Chinese.
+// Chinese as the platform writes it.
 inline std::string platformText(const std::string& utf8) {
-    std::string out;
-    static const char* hex = "0123456789ABCDEF";
-    for (unsigned char c : utf8) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return sim::percentEncodeNonAscii(utf8);
 }
 
 class QueryJobsTest : public ::testing::Test {
