@@ -5,9 +5,9 @@
 #include "adplatform/query_run_inputs.h"
 #include "adplatform/reply_fields.h"
 #include "lists/check_list_view.h"
-#include "web/numbers.h"
+#include "text/numbers.h"
+#include "text/url_coding.h"
 #include "web/settings.h"
-#include "web/url_coding.h"
 
 namespace korvalo {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "web/code_page.h"
-#include "web/numbers.h"
+#include "text/code_page.h"
+#include "text/numbers.h"
 
 namespace korvalo {
 

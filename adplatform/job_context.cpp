@@ -1,8 +1,8 @@
 #include "adplatform/job_context.h"
 
 #include "app/shared_state.h"
-#include "web/code_page.h"
-#include "web/numbers.h"
+#include "text/code_page.h"
+#include "text/numbers.h"
 
 namespace korvalo {
 

@@ -36,8 +36,8 @@
 #include <mutex>
 #include <stop_token>
 
-#include "web/clock.h"
-#include "web/text.h"
+#include "text/clock.h"
+#include "text/text.h"
 
 namespace korvalo {
 

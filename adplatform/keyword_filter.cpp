@@ -4,8 +4,8 @@
 #include <deque>
 
 #include "adplatform/keyword_lines.h"
-#include "web/code_page.h"
-#include "web/text_scan.h"
+#include "text/code_page.h"
+#include "text/text_scan.h"
 
 namespace korvalo {
 

@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "app/shared_state.h"
+#include "text/text_cuts.h"
 #include "web/cookie_text.h"
 #include "web/http_request.h"
-#include "web/text_cuts.h"
 
 namespace korvalo {
 namespace {

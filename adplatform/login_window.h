@@ -13,8 +13,8 @@
 #include <map>
 #include <thread>
 
+#include "text/text.h"
 #include "web/cookie_store.h"
-#include "web/text.h"
 
 class QNetworkCookie;
 class QPushButton;

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "web/clock.h"
+#include "text/clock.h"
 
 namespace korvalo {
 

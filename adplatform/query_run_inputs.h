@@ -6,7 +6,7 @@
 
 #include "adplatform/job_context.h"
 #include "adplatform/report_dates.h"
-#include "web/text.h"
+#include "text/text.h"
 
 namespace korvalo {
 

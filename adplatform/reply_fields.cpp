@@ -1,10 +1,10 @@
 #include "adplatform/reply_fields.h"
 
 #include "adplatform/session.h"
+#include "text/numbers.h"
+#include "text/text_cuts.h"
+#include "text/url_coding.h"
 #include "web/http_request.h"
-#include "web/numbers.h"
-#include "web/text_cuts.h"
-#include "web/url_coding.h"
 
 namespace korvalo {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/text.h"
 #include "web/regex_object.h"
-#include "web/text.h"
 
 namespace korvalo {
 

@@ -1,8 +1,8 @@
 // The date range and request delay that a query job derives from its two combo boxes.
 #pragma once
 
-#include "web/clock.h"
-#include "web/text.h"
+#include "text/clock.h"
+#include "text/text.h"
 
 namespace korvalo {
 

@@ -13,7 +13,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "web/text.h"
+#include "text/text.h"
 
 class QComboBox;
 class QLabel;

@@ -13,10 +13,10 @@
 #include "app/form_layout.h"
 #include "app/plan_window.h"
 #include "app/qt_text.h"
-#include "app/record_store.h"
 #include "app/shared_state.h"
-#include "app/store_messages.h"
 #include "app/ui_seams.h"
+#include "book/record_store.h"
+#include "book/store_messages.h"
 
 namespace korvalo::ui {
 namespace {

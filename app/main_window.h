@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <mutex>
 
-#include "web/clock.h"
+#include "text/clock.h"
 
 class QComboBox;
 class QLabel;

@@ -3,8 +3,8 @@
 
 #include <QWidget>
 
-#include "app/record_store.h"
-#include "web/clock.h"
+#include "book/record_store.h"
+#include "text/clock.h"
 
 class QComboBox;
 class QPushButton;

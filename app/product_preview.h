@@ -13,8 +13,8 @@
 #include <memory>
 #include <stop_token>
 
+#include "text/text.h"
 #include "web/settings.h"
-#include "web/text.h"
 
 class QLabel;
 

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "web/code_page.h"
+#include "text/code_page.h"
 
 namespace korvalo {
 

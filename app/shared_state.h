@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace korvalo {
 

@@ -18,8 +18,8 @@
 #include "adplatform/query_jobs_wiring.h"
 #include "app/shared_state.h"
 #include "lists/check_list_view.h"
+#include "text/clock.h"
 #include "tools/simulator.h"
-#include "web/clock.h"
 
 namespace {
 

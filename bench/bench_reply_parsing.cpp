@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/related_reply_generator.h"
-#include "web/code_page.h"
+#include "text/code_page.h"
+#include "text/text_cuts.h"
+#include "text/url_coding.h"
 #include "web/regex_object.h"
-#include "web/text_cuts.h"
-#include "web/url_coding.h"
 
 namespace {
 

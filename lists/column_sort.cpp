@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <random>
 
-#include "web/numbers.h"
-#include "web/text.h"
+#include "text/numbers.h"
+#include "text/text.h"
 
 namespace korvalo::lists {
 

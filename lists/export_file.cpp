@@ -7,8 +7,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "web/code_page.h"
-#include "web/numbers.h"
+#include "text/code_page.h"
+#include "text/numbers.h"
 
 namespace korvalo::lists {
 namespace {

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace korvalo::lists {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "web/code_page.h"
+#include "text/code_page.h"
 
 namespace korvalo::lists {
 namespace {

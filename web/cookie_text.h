@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace korvalo {
 

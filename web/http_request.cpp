@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "text/text_cuts.h"
 #include "web/curl_easy.h"
 #include "web/curl_exchange.h"
-#include "web/text_cuts.h"
 
 namespace korvalo {
 

@@ -5,8 +5,8 @@
 #include <stop_token>
 #include <string_view>
 
+#include "text/text.h"
 #include "web/cookie_store.h"
-#include "web/text.h"
 
 namespace korvalo {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "web/code_page.h"
+#include "text/code_page.h"
+#include "text/text_cuts.h"
 #include "web/cookie_text.h"
 #include "web/curl_easy.h"
 #include "web/curl_exchange.h"
 #include "web/regex_object.h"
-#include "web/text_cuts.h"
 
 namespace korvalo {
 

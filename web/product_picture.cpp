@@ -1,9 +1,9 @@
 #include "web/product_picture.h"
 
+#include "text/text_cuts.h"
+#include "text/url_coding.h"
 #include "web/curl_download.h"
 #include "web/page_access.h"
-#include "web/text_cuts.h"
-#include "web/url_coding.h"
 
 namespace korvalo {
 

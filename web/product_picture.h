@@ -5,7 +5,7 @@
 #include <stop_token>
 #include <string_view>
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace korvalo {
 

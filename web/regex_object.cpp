@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "web/code_page.h"
-#include "web/text_cuts.h"
+#include "text/code_page.h"
+#include "text/text_cuts.h"
 
 namespace korvalo {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace korvalo {
 

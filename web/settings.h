@@ -4,7 +4,7 @@
 // default.
 #pragma once
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace korvalo {
 

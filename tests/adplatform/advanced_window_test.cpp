@@ -22,7 +22,7 @@
 #include "app/shared_state.h"
 #include "app/ui_seams.h"
 #include "lists/check_list_view.h"
-#include "web/code_page.h"
+#include "text/code_page.h"
 
 namespace korvalo {
 namespace {

@@ -15,8 +15,8 @@
 #include "adplatform/report_dates.h"
 #include "adplatform/session.h"
 #include "app/shared_state.h"
+#include "text/code_page.h"
 #include "tools/simulator.h"
-#include "web/code_page.h"
 #include "web/http_request.h"
 
 namespace korvalo {

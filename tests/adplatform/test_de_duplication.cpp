@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "adplatform/de_duplication.h"
-#include "web/code_page.h"
+#include "text/code_page.h"
 
 namespace korvalo {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "adplatform/keyword_filter.h"
-#include "web/code_page.h"
+#include "text/code_page.h"
 
 namespace korvalo {
 namespace {

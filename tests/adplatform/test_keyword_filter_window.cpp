@@ -14,7 +14,7 @@
 #include "app/qt_text.h"
 #include "app/shared_state.h"
 #include "lists/check_list_view.h"
-#include "web/code_page.h"
+#include "text/code_page.h"
 
 namespace korvalo {
 namespace {

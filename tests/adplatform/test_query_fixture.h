@@ -27,10 +27,10 @@
 #include "app/shared_state.h"
 #include "app/ui_seams.h"
 #include "lists/check_list_view.h"
+#include "text/code_page.h"
+#include "text/url_coding.h"
 #include "tools/platform_text.h"
 #include "tools/simulator.h"
-#include "web/code_page.h"
-#include "web/url_coding.h"
 
 namespace korvalo::testing {
 

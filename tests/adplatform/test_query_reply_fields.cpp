@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "adplatform/reply_fields.h"
-#include "web/code_page.h"
+#include "text/code_page.h"
 
 namespace korvalo {
 namespace {

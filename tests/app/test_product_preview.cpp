@@ -19,7 +19,7 @@
 #include "app/product_preview.h"
 #include "app/shared_state.h"
 #include "app/ui_seams.h"
-#include "store_fixture.h"
+#include "book/store_fixture.h"
 #include "tools/product_pictures.h"
 #include "tools/simulator.h"
 

@@ -18,7 +18,7 @@
 #include "app/plan_window.h"
 #include "app/shared_state.h"
 #include "app/ui_seams.h"
-#include "store_fixture.h"
+#include "book/store_fixture.h"
 
 namespace korvalo::ui {
 namespace {

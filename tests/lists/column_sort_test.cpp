@@ -7,7 +7,7 @@
 #include <random>
 
 #include "lists/result_list_columns.h"
-#include "web/code_page.h"
+#include "text/code_page.h"
 
 namespace korvalo::lists {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "lists/list_commands.h"
-#include "web/code_page.h"
+#include "text/code_page.h"
 
 namespace korvalo::lists {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lists/result_list_columns.h"
-#include "web/code_page.h"
+#include "text/code_page.h"
 
 namespace korvalo::lists {
 namespace {

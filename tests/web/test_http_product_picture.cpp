@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "text/code_page.h"
 #include "tools/product_pictures.h"
 #include "tools/simulator.h"
-#include "web/code_page.h"
 #include "web/product_picture.h"
 #include "web/settings.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/web/simulator_fixture.h"
-#include "web/code_page.h"
+#include "text/code_page.h"
 #include "web/page_access.h"
 
 using namespace korvalo;

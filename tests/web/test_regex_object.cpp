@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "web/code_page.h"
+#include "text/code_page.h"
 #include "web/regex_object.h"
 
 namespace korvalo {

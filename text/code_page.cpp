@@ -1,0 +1,209 @@
+// Code-page layer on POSIX iconv. A Win32 version (MultiByteToWideChar / WideCharToMultiByte with
+// code pages 936 and 65001) would sit beside this file with the same functions.
+#include "text/code_page.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <string>
+
+#include "text/text.h"
+
+namespace korvalo {
+
+namespace {
+
+constexpr const char* kGbk = "CP936";
+constexpr std::size_t kWindow = 4096;
+constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
+constexpr std::string_view kUtf16Replacement = "\xFD\xFF";
+constexpr std::string_view kGbkReplacement = "?";
+
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Length of the maximal well-formed start of a UTF-8 sequence at the beginning of s (at least
+// 1): a whole sequence, or the lead byte and the continuation bytes that are valid so far.
+std::size_t utf8SequenceLength(std::string_view s) {
+    const auto c = static_cast<unsigned char>(s[0]);
+    std::size_t need = 0;
+    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        if (c == 0xE0) low = 0xA0;   // overlong
+        if (c == 0xED) high = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        if (c == 0xF0) low = 0x90;   // overlong
+        if (c == 0xF4) high = 0x8F;  // beyond U+10FFFF
+    }
+    std::size_t k = 1;
+    for (; k <= need && k < s.size(); ++k) {
+        const auto b = static_cast<unsigned char>(s[k]);
+        if (k == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) break;
+    }
+    return k;
+}
+
+// How many input bytes to give up on when the converter refuses the bytes at the start of s.
+using SkipRule = std::size_t (*)(std::string_view s);
+
+std::size_t skipGbk(std::string_view s) {
+    // A lead byte with a trail byte in range is one (unmapped, e.g. user-defined) character.
+    const auto lead = static_cast<unsigned char>(s[0]);
+    if (lead >= 0x81 && lead <= 0xFE && s.size() >= 2) {
+        const auto trail = static_cast<unsigned char>(s[1]);
+        if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) return 2;
+    }
+    return 1;
+}
+
+std::size_t skipUtf8(std::string_view s) {
+    return utf8SequenceLength(s);
+}
+
+std::size_t skipUtf16(std::string_view s) {
+    if (s.size() >= 4) {
+        const unsigned hi = static_cast<unsigned char>(s[0]) | static_cast<unsigned char>(s[1])
+                                                                   << 8;
+        const unsigned lo = static_cast<unsigned char>(s[2]) | static_cast<unsigned char>(s[3])
+                                                                   << 8;
+        if (hi >= 0xD800 && hi <= 0xDBFF && lo >= 0xDC00 && lo <= 0xDFFF) return 4;
+    }
+    return s.size() >= 2 ? 2 : s.size();
+}
+
+std::size_t skipOneByte(std::string_view) {
+    return 1;
+}
+
+class Converter {
+  public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts all of `in`; what the converter refuses is replaced and the conversion goes on.
+    std::string run(std::string_view in, SkipRule skip, std::string_view replacement) {
+        std::string out;
+        if (!ok()) {
+            for (std::size_t i = 0; i < in.size(); i += skip(in.substr(i))) out.append(replacement);
+            return out;
+        }
+        out.resize(in.size() * 2 + 16);
+        std::size_t written = 0;
+        std::size_t done = 0;
+        while (done < in.size()) {
+            // Input goes in windows: a bad byte costs one call on a short window, never a pass
+            // over the whole rest of the input (the sanitizer build checks each call's range).
+            const std::size_t window = std::min(in.size() - done, kWindow);
+            const bool lastWindow = done + window == in.size();
+            char* inPtr = const_cast<char*>(in.data() + done);
+            std::size_t inLeft = window;
+            char* outPtr = out.data() + written;
+            std::size_t outLeft = out.size() - written;
+            const std::size_t rc = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+            const int err = errno;
+            const std::size_t consumed = window - inLeft;
+            written = out.size() - outLeft;
+            done += consumed;
+            if (rc != static_cast<std::size_t>(-1)) continue;
+            if (err == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
+            }
+            // A character cut by the window's end is finished in the next window.
+            if (err == EINVAL && !lastWindow && consumed > 0) continue;
+            // EILSEQ (invalid or unmappable) or EINVAL (incomplete at the end): replace and go on.
+            if (out.size() - written < replacement.size()) out.resize(out.size() * 2 + 16);
+            replacement.copy(out.data() + written, replacement.size());
+            written += replacement.size();
+            done += skip(in.substr(done));
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        // Flush any shift state (none for these encodings, but cheap and correct).
+        char* outPtr = out.data() + written;
+        std::size_t outLeft = out.size() - written;
+        iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
+        out.resize(out.size() - outLeft);
+        return out;
+    }
+
+  private:
+    iconv_t cd_;
+};
+
+std::string lowerAsciiName(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        if (c == ' ' || c == '\t' || c == '"' || c == '\'') continue;
+        out.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return out;
+}
+
+}  // namespace
+
+Text gbkToUtf8(std::string_view gbk) {
+    if (isAscii(gbk)) return Text(gbk);
+    return Converter("UTF-8", kGbk).run(gbk, skipGbk, kUtf8Replacement);
+}
+
+Text utf8ToGbk(std::string_view utf8) {
+    if (isAscii(utf8)) return Text(utf8);
+    return Converter(kGbk, "UTF-8").run(utf8, skipUtf8, kGbkReplacement);
+}
+
+Bytes gbkToUtf16(std::string_view gbk) {
+    if (gbk.empty()) return {};
+    Bytes out = Converter("UTF-16LE", kGbk).run(gbk, skipGbk, kUtf16Replacement);
+    out.append(2, '\0');
+    return out;
+}
+
+Text utf16ToGbk(std::string_view utf16le) {
+    std::size_t units = utf16le.size() / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        if (utf16le[2 * i] == '\0' && utf16le[2 * i + 1] == '\0') {
+            units = i;
+            break;
+        }
+    }
+    return Converter(kGbk, "UTF-16LE")
+        .run(utf16le.substr(0, units * 2), skipUtf16, kGbkReplacement);
+}
+
+bool charsetToGbk(std::string_view bytes, std::string_view charset, Text& out) {
+    const std::string name = lowerAsciiName(charset);
+    // A name is looked up, never interpreted: no converter options ("//TRANSLIT") and no paths.
+    if (name.empty() || name.size() > 40 || name.find('/') != std::string::npos) return false;
+    if (name == "gbk" || name == "gb2312" || name == "cp936" || name == "x-gbk" ||
+        name == "windows-936" || name == "euc-cn") {
+        // Pages labelled gb2312 are GBK in practice, as in every browser.
+        out = Text(bytes);
+        return true;
+    }
+    if (name == "utf-8" || name == "utf8") {
+        out = utf8ToGbk(bytes);
+        return true;
+    }
+    // Any other charset goes through UTF-8, which holds every character, so a refusal there
+    // always means a bad input byte.
+    Converter toUtf8("UTF-8", name.c_str());
+    if (!toUtf8.ok()) return false;
+    out = utf8ToGbk(toUtf8.run(bytes, skipOneByte, kUtf8Replacement));
+    return true;
+}
+
+}  // namespace korvalo
