@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "adplatform/pause_control.h"
+#include "adplatform/regional_picture_window.h"
 #include "app/form_layout.h"
 #include "app/qt_text.h"
 #include "app/shared_state.h"
@@ -156,6 +157,7 @@ void AdvancedWindow::buildRegionalPage(QWidget* widget) {
                                    QStringLiteral("自动合并数据"));
     regionalList_ = resultList(page, ResultListKind::Regional, QRect(4, 136, 1004, 440),
                                sharedState().regionalRange);
+    attachRegionalPicture(page, regionalList_);
 }
 
 void AdvancedWindow::buildBatchPage(QWidget* widget) {
