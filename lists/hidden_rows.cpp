@@ -92,6 +92,9 @@ int HiddenRows::hide(ListStore& list,
         hiddenAs.emplace(list.rowId(r), stash_.rowCount());
         doomed.push_back(list.rowId(r));
         copyRow(list, r, stash_);
+        // A row shown for a while carries the hider's number; it keeps its own.
+        if (const auto it = originalNumbers_.find(list.rowId(r)); it != originalNumbers_.end())
+            stash_.setCellText(stash_.rowCount() - 1, kNumberColumn, it->second);
     }
     if (!doomed.empty()) {
         for (Slot& slot : sequence_) {

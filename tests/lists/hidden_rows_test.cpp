@@ -111,6 +111,14 @@ TEST(HiddenRows, LaterPassesHideNewRowsAndForgetDropsTheHidden) {
     EXPECT_EQ(column(store, 1), (std::vector<std::string>{"a", "d1", "d2", "b"}));
     EXPECT_EQ(column(store, 0), (std::vector<std::string>{"1", "2", "3", "4"}));
 
+    // A row hidden in a later pass keeps its own number, not the one it had while shown.
+    const Text whole = listToTabText(store);
+    hidden.hide(store, startsWithD);
+    hidden.hide(store, [](const ListStore& s, int r) { return s.cell(r, 1) == "b"; });
+    EXPECT_EQ(column(store, 0), (std::vector<std::string>{"1"}));
+    hidden.restore(store);
+    EXPECT_EQ(listToTabText(store), whole);
+
     hidden.hide(store, startsWithD);
     store.clearRows();
     hidden.forget();
