@@ -144,7 +144,7 @@ TEST_F(KeywordMarksTest, RelatedRowsAreMarkedAgainstTheChosenProduct) {
     // The tooltip says which state and since when.
     list()->resize(700, 300);
     list()->show();
-    QTest::qWaitForWindowExposed(list());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list()));
     const QRect cellRect = list()->visualRect(list()->listModel()->index(1, 1));
     QHelpEvent help(QEvent::ToolTip, cellRect.center(),
                     list()->viewport()->mapToGlobal(cellRect.center()));
