@@ -175,37 +175,28 @@ KeywordStateIndex KeywordStateIndex::build(std::string_view keywordFile, std::st
         if (!keyword.empty()) index.entry(keyword).good = true;
     });
 
-    // Since when a placed keyword is placed: the log's first add after its last delete.
-    if (!log.empty()) {
-        std::unordered_map<Text, std::string_view, FoldedHash, FoldedEqual> placedSince;
-        enum class Entry { Other, Added, Deleted } current = Entry::Other;
-        std::string_view currentTime;
-        forEachLine(log, [&](std::string_view line) {
-            std::string_view time, text;
-            if (entryHeader(line, time, text)) {
-                current = text == kAddedEntry     ? Entry::Added
-                          : text == kDeletedEntry ? Entry::Deleted
-                                                  : Entry::Other;
-                currentTime = time;
-                return;
-            }
-            if (current == Entry::Other || line.empty()) return;
-            // Only keywords of the book matter; the rest of the log is skipped cheaply.
-            const auto known = index.states_.find(line);
-            if (known == index.states_.end() || known->second.status != KeywordStatus::Placed)
-                return;
-            const auto since = placedSince.find(line);
-            if (current == Entry::Deleted) {
-                if (since != placedSince.end()) placedSince.erase(since);
-            } else if (since == placedSince.end()) {
-                placedSince.emplace(Text(line), currentTime);
-            }
-        });
-        for (auto& [keyword, since] : placedSince) {
-            KeywordState& s = index.states_.find(keyword)->second;
-            s.since = Text(since);
+    // Since when a placed keyword is placed: the log's first add after its last delete. The
+    // since of a placed keyword is empty until the log sets it, and a delete empties it again.
+    enum class Entry { Other, Added, Deleted } current = Entry::Other;
+    std::string_view currentTime;
+    forEachLine(log, [&](std::string_view line) {
+        std::string_view time, text;
+        if (entryHeader(line, time, text)) {
+            current = text == kAddedEntry     ? Entry::Added
+                      : text == kDeletedEntry ? Entry::Deleted
+                                              : Entry::Other;
+            currentTime = time;
+            return;
         }
-    }
+        if (current == Entry::Other || line.empty()) return;
+        const auto known = index.states_.find(line);
+        if (known == index.states_.end() || known->second.status != KeywordStatus::Placed) return;
+        Text& since = known->second.since;
+        if (current == Entry::Deleted)
+            since.clear();
+        else if (since.empty())
+            since = Text(currentTime);
+    });
     return index;
 }
 
