@@ -27,7 +27,7 @@ std::vector<Badge> badgesOf(const KeywordState& state) {
 }
 
 int badgeSide(const QRect& cell) {
-    return std::max(12, cell.height() - 6);
+    return std::max(12, cell.height() - 4);
 }
 
 }  // namespace
