@@ -24,9 +24,10 @@ HideDeletedSwitch::HideDeletedSwitch(CheckListView* list, QAbstractButton* toggl
     pending_.setSingleShot(true);
     connect(&pending_, &QTimer::timeout, this, &HideDeletedSwitch::update);
     connect(toggle, &QAbstractButton::toggled, this, &HideDeletedSwitch::setOn);
-    connect(marks, &KeywordMarkSource::marksChanged, this, [this] {
-        if (on_) schedule();
-    });
+    if (marks)
+        connect(marks, &KeywordMarkSource::marksChanged, this, [this] {
+            if (on_) schedule();
+        });
     CheckListModel* model = list->listModel();
     connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
         if (on_) schedule();

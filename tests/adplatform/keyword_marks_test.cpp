@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "book/record_store.h"
 #include "book/store_fixture.h"
+#include "lists/book_commands.h"
 #include "lists/keyword_mark_source.h"
 #include "lists/list_commands.h"
 #include "lists/result_list_widgets.h"
@@ -232,6 +233,19 @@ TEST_F(KeywordMarksTest, CheckedRowsGoToTheBookAsTheMainWindowAddsThem) {
     messages.clear();
     this->menu(menu, "加入关键词记录");
     EXPECT_EQ(messages, (std::vector<std::string>{"请先勾选需要加入的关键词"}));
+}
+
+// The keywords the book commands take: checked rows only, merged regional cells cut into their
+// keywords, empty ones left out, each keyword once as the book compares them.
+TEST(CheckedKeywords, CheckedRowsMergedCellsAndRepeats) {
+    lists::ListStore store(lists::resultListColumns(lists::ResultListKind::Regional));
+    const char* cells[][2] = {{"1", "a---B"}, {"1", "b"}, {"0", "c"}, {"1", ""}, {"1", "A---d"}};
+    for (const auto& [checked, keyword] : cells) {
+        store.appendRow({"", "", "", "", "", "", "", keyword});
+        store.setCheckState(store.rowCount() - 1, checked[0] == '1');
+    }
+    EXPECT_EQ(lists::checkedKeywords(store, 7, "---"), (std::vector<Text>{"a", "B", "d"}));
+    EXPECT_EQ(lists::checkedKeywords(store, 7), (std::vector<Text>{"a---B", "b", "A---d"}));
 }
 
 TEST_F(KeywordMarksTest, BatchAndRegionalListsAreMarkedToo) {
