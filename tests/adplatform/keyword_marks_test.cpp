@@ -6,6 +6,8 @@
 
 #include <QHelpEvent>
 #include <QToolTip>
+#include <future>
+#include <thread>
 
 #include "adplatform/filter_wiring.h"
 #include "adplatform/keyword_marks_wiring.h"
@@ -255,6 +257,22 @@ TEST_F(KeywordMarksTest, BatchAndRegionalListsAreMarkedToo) {
     waitForJobs();
     ASSERT_EQ(window->batchList()->rowCount(), 2);
     EXPECT_EQ(marksOf(window->batchList()), (std::vector<std::string>{"删", "投"}));
+
+    // While a batch run still writes its rows, nothing is taken out; hiding follows its end.
+    std::promise<void> locked, release;
+    std::thread job([&] {
+        std::lock_guard running(sharedState().batchRunLock);
+        locked.set_value();
+        release.get_future().wait();
+    });
+    locked.get_future().wait();
+    hideSwitch(window->batchList())->click();
+    pumpUntil([] { return false; }, 400);
+    EXPECT_EQ(window->batchList()->rowCount(), 2);
+    release.set_value();
+    job.join();
+    EXPECT_TRUE(pumpUntil([&] { return window->batchList()->rowCount() == 1; }));
+    EXPECT_EQ(keywords(window->batchList()), (std::vector<std::string>{"abc鞋"}));
 
     type("编辑框8", "旧款");
     click("按钮8");
