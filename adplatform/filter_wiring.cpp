@@ -1,11 +1,21 @@
 #include "adplatform/filter_wiring.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
 #include "adplatform/advanced_window.h"
 #include "adplatform/de_duplication.h"
 #include "adplatform/keyword_filter.h"
+#include "adplatform/named_word_lists.h"
+#include "app/form_layout.h"
+#include "app/qt_text.h"
+#include "app/shared_state.h"
+#include "app/ui_seams.h"
 #include "lists/check_list_view.h"
 
 namespace korvalo {
@@ -105,6 +115,91 @@ void runDeduplication(JobContext& job) {
 void wireKeywordFilterAndDeduplication(AdvancedWindow& window) {
     window.setJob(JobKind::Filter, runKeywordFilter);
     window.setJob(JobKind::Deduplicate, runDeduplication);
+    wireNamedWordLists(window);
+}
+
+namespace {
+
+void fillWordListNames(QComboBox* names) {
+    const QString typed = names->currentText();
+    names->clear();
+    for (const Text& name : wordListNames(sharedState().dataRoot)) names->addItem(toQString(name));
+    names->setCurrentIndex(-1);
+    names->setEditText(typed);
+}
+
+QString wordListProblem(const WordListResult& r, const QString& name) {
+    switch (r.outcome) {
+        case WordListOutcome::Done:
+            return {};
+        case WordListOutcome::BadName:
+            if (r.nameProblem == NameProblem::Empty) return QStringLiteral("请输入词表名称");
+            return QStringLiteral(
+                "词表名称不能含有“/”“\\”“:”或控制字符，不能以“.”结尾，也不能是系统设备名");
+        case WordListOutcome::NotFound:
+            return QStringLiteral("词表“%1”不存在").arg(name);
+        case WordListOutcome::ReadFailed:
+            return QStringLiteral("读取词表“%1”失败（%2）")
+                .arg(name, QString::fromStdString(r.error));
+        case WordListOutcome::WriteFailed:
+            return QStringLiteral("保存词表“%1”失败（%2）")
+                .arg(name, QString::fromStdString(r.error));
+    }
+    return {};
+}
+
+}  // namespace
+
+void wireNamedWordLists(AdvancedWindow& window) {
+    auto* words = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框22"));
+    QWidget* pageWidget = window.relatedList()->parentWidget();
+    auto* page = dynamic_cast<ui::TabPage*>(pageWidget);
+    if (!words || !page) return;
+
+    auto* caption = new QLabel(QStringLiteral("词表名称："), page);
+    page->design(caption, QRect(777, 84, 62, 20));
+    auto* names = new QComboBox(page);
+    names->setObjectName(QStringLiteral("wordListName"));
+    names->setAccessibleName(QStringLiteral("词表名称"));
+    names->setEditable(true);
+    page->design(names, QRect(841, 82, 152, 22));
+    auto* save = new QPushButton(QStringLiteral("保存词表"), page);
+    save->setObjectName(QStringLiteral("saveWordList"));
+    page->design(save, QRect(777, 108, 104, 26));
+    auto* load = new QPushButton(QStringLiteral("载入词表"), page);
+    load->setObjectName(QStringLiteral("loadWordList"));
+    page->design(load, QRect(889, 108, 104, 26));
+    fillWordListNames(names);
+
+    QObject::connect(save, &QPushButton::clicked, &window, [&window, names, words] {
+        const QString name = names->currentText().trimmed();
+        const Text gbkName = toText(name);
+        const std::vector<Text> existing = wordListNames(sharedState().dataRoot);
+        if (!name.isEmpty() &&
+            std::find(existing.begin(), existing.end(), trim(gbkName)) != existing.end() &&
+            !ui::seams().askYesNo(&window, QStringLiteral("词表“%1”已存在，是否覆盖？").arg(name)))
+            return;
+        const WordListResult r =
+            saveWordList(sharedState().dataRoot, gbkName, toCrLfText(words->toPlainText()));
+        ui::seams().message(&window,
+                            r.done() ? QStringLiteral("词表保存成功") : wordListProblem(r, name));
+        fillWordListNames(names);
+    });
+    QObject::connect(load, &QPushButton::clicked, &window, [&window, names, words] {
+        const QString name = names->currentText().trimmed();
+        if (name.isEmpty()) {
+            ui::seams().message(&window, QStringLiteral("请选择要载入的词表"));
+            return;
+        }
+        const WordListResult r = loadWordList(sharedState().dataRoot, toText(name));
+        if (!r.done()) {
+            ui::seams().message(&window, wordListProblem(r, name));
+            fillWordListNames(names);
+            return;
+        }
+        words->setPlainText(toEditText(r.words));
+        ui::seams().message(&window, QStringLiteral("加载完毕"));
+    });
 }
 
 }  // namespace korvalo

@@ -20,8 +20,13 @@ namespace korvalo {
 
 class AdvancedWindow;
 
-// Registers both jobs with the window. Call once after the window is built.
+// Registers both jobs with the window and adds the named word lists. Call once after the
+// window is built.
 void wireKeywordFilterAndDeduplication(AdvancedWindow& window);
+
+// Beside the word list 编辑框22: a name box with the saved lists, "保存词表" (the edit box's
+// words under that name) and "载入词表" (the saved words into the edit box, nothing else).
+void wireNamedWordLists(AdvancedWindow& window);
 
 // The job bodies: the window runs them on a worker holding the filter lock.
 void runKeywordFilter(JobContext& job);

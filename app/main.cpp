@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "adplatform/filter_wiring.h"
+#include "adplatform/keyword_marks_wiring.h"
 #include "adplatform/platform_wiring.h"
 #include "adplatform/query_jobs_wiring.h"
 #include "app/data_root.h"
@@ -55,9 +56,10 @@ int main(int argc, char** argv) {
     static const korvalo::SystemClock clock;
     korvalo::ui::MainWindow window(clock);
     new korvalo::ui::ProductPreview(&window);  // the window owns it
-    korvalo::connectPlatform(window, clock, [](korvalo::AdvancedWindow& advanced) {
+    korvalo::connectPlatform(window, clock, [&window](korvalo::AdvancedWindow& advanced) {
         korvalo::registerQueryJobs(advanced);
         korvalo::wireKeywordFilterAndDeduplication(advanced);
+        korvalo::wireKeywordMarks(advanced, korvalo::keywordMarksOf(window, clock));
     });
     // Closing the main window ends the program, whatever other window is open.
     QObject::connect(&window, &korvalo::ui::MainWindow::closed, &app, &QCoreApplication::quit,

@@ -103,6 +103,9 @@ void MainWindow::buildForm() {
             emit productPageRequested(productIds_->currentText());
     });
     connect(runButton, &QPushButton::clicked, this, &MainWindow::runOperation);
+    for (QComboBox* combo : {plans_, productIds_})
+        connect(combo, &QComboBox::currentTextChanged, this,
+                [this] { emit bookChoiceChanged(chosenPlan(), chosenProductId()); });
     connect(viewButton, &QPushButton::clicked, this, &MainWindow::showView);
 }
 
@@ -122,6 +125,14 @@ void MainWindow::setLoginStateCaption(const QString& caption) {
 QString MainWindow::loginStateCaption() const {
     std::lock_guard lock(captionMutex_);
     return caption_;
+}
+
+QString MainWindow::chosenPlan() const {
+    return plans_->currentText();
+}
+
+QString MainWindow::chosenProductId() const {
+    return productIds_->currentText();
 }
 
 PlanWindow* MainWindow::planWindow() const {

@@ -41,6 +41,11 @@ class MainWindow : public QMainWindow {
     // Shows the window again and brings it to the front ("返回主页").
     void bringToFront();
 
+    // The plan and product id chosen now (combo texts as they stand); the result lists are
+    // marked against that product's book.
+    QString chosenPlan() const;
+    QString chosenProductId() const;
+
   public slots:
     // Menu "计划管理" > "编辑管理": opens the plan window, or brings the open one forward.
     void openPlanWindow();
@@ -59,6 +64,8 @@ class MainWindow : public QMainWindow {
     void productPageRequested(const QString& productId);
     // The window was closed by the user.
     void closed();
+    // 组合框1 or 组合框2 now shows another text (an item chosen, or the list refilled).
+    void bookChoiceChanged(const QString& plan, const QString& productId);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
