@@ -13,6 +13,8 @@
 #include "app/main_window.h"
 #include "app/product_preview.h"
 #include "app/shared_state.h"
+#include "history/history_service.h"
+#include "history/history_wiring.h"
 
 namespace {
 
@@ -53,11 +55,14 @@ int main(int argc, char** argv) {
         std::getenv("KORVALO_DATA_DIR"));
 
     static const korvalo::SystemClock clock;
+    const auto history = korvalo::history::startHistory(korvalo::sharedState().dataRoot);
     korvalo::ui::MainWindow window(clock);
+    auto* historyEntry = new korvalo::history::HistoryEntry(window, *history);
     new korvalo::ui::ProductPreview(&window);  // the window owns it
-    korvalo::connectPlatform(window, clock, [](korvalo::AdvancedWindow& advanced) {
+    korvalo::connectPlatform(window, clock, [historyEntry](korvalo::AdvancedWindow& advanced) {
         korvalo::registerQueryJobs(advanced);
         korvalo::wireKeywordFilterAndDeduplication(advanced);
+        historyEntry->attach(advanced);
     });
     // Closing the main window ends the program, whatever other window is open.
     QObject::connect(&window, &korvalo::ui::MainWindow::closed, &app, &QCoreApplication::quit,
