@@ -344,11 +344,11 @@ QWidget* HistoryWindow::buildSeriesPage() {
 
     auto* body = new QHBoxLayout;
     seriesTable_ = table(page, "seriesTable", QStringLiteral("关键词走势表"),
-                         {{QStringLiteral("日期"), 100},
-                          {QStringLiteral("查询时间"), 140},
-                          {QStringLiteral("数值"), 90}});
+                         {{QStringLiteral("日期"), 110},
+                          {QStringLiteral("查询时间"), 80},
+                          {QStringLiteral("数值"), 100}});
     bindCommands(seriesTable_, this, seriesRange_, kTableCommands);
-    seriesTable_->setMaximumWidth(380);
+    seriesTable_->setFixedWidth(330);
     body->addWidget(seriesTable_);
     chart_ = named(new QChartView(page), "seriesChart", QStringLiteral("关键词走势图"));
     chart_->setRenderHint(QPainter::Antialiasing);
@@ -404,12 +404,12 @@ QWidget* HistoryWindow::buildComparePage() {
 
     auto* body = new QHBoxLayout;
     compareTable_ = table(page, "compareTable", QStringLiteral("对比结果"),
-                          {{QStringLiteral("关键词"), 180},
+                          {{QStringLiteral("关键词"), 200},
                            {QStringLiteral("省份"), 80},
-                           {QStringLiteral("旧值"), 90},
-                           {QStringLiteral("新值"), 90},
-                           {QStringLiteral("变化"), 90},
-                           {QStringLiteral("变化率"), 90}});
+                           {QStringLiteral("旧值"), 110},
+                           {QStringLiteral("新值"), 110},
+                           {QStringLiteral("变化"), 110},
+                           {QStringLiteral("变化率"), 110}});
     bindCommands(compareTable_, this, compareRange_, kTableCommands);
     auto* colours = new ChangeColours(compareTable_);
     compareTable_->setItemDelegateForColumn(4, colours);
@@ -619,11 +619,12 @@ void HistoryWindow::showSeriesOfPlace() {
     auto* xAxis = new QDateTimeAxis;
     xAxis->setFormat(QStringLiteral("MM-dd"));
     auto* yAxis = new QValueAxis;
+    yAxis->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
+    // Local midnight of each day, so the axis labels read the run dates in any time zone.
     const auto msecsOf = [](long long day) {
-        return static_cast<qreal>(
-            QDate(1970, 1, 1).addDays(day).startOfDay(Qt::UTC).toMSecsSinceEpoch());
+        return static_cast<qreal>(QDate(1970, 1, 1).addDays(day).startOfDay().toMSecsSinceEpoch());
     };
     const QColor colour(0x1f, 0x77, 0xb4);
     double low = 0, high = 0;
@@ -651,15 +652,22 @@ void HistoryWindow::showSeriesOfPlace() {
         }
     }
     if (!days.empty()) {
-        xAxis->setRange(
-            QDateTime::fromMSecsSinceEpoch(msecsOf(days.front().dayNumber) - 43200000, Qt::UTC),
-            QDateTime::fromMSecsSinceEpoch(msecsOf(days.back().dayNumber) + 43200000, Qt::UTC));
-        xAxis->setTickCount(std::clamp(static_cast<int>(days.size()) + 1, 2, 10));
+        // One tick a day while they fit, each on a run date.
+        const long long first = days.front().dayNumber - (days.size() == 1 ? 1 : 0);
+        const long long last = days.back().dayNumber + (days.size() == 1 ? 1 : 0);
+        xAxis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecsOf(first))),
+                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecsOf(last))));
+        const long long span = last - first;
+        int ticks = static_cast<int>(span) + 1;
+        for (int step = 2; ticks > 12; ++step)
+            if (span % step == 0) ticks = static_cast<int>(span / step) + 1;
+        xAxis->setTickCount(std::max(2, ticks > 12 ? 12 : ticks));
     }
     if (any) {
         const double margin =
             high > low ? (high - low) * 0.1 : std::max(1.0, std::fabs(high) * 0.1);
-        yAxis->setRange(low - margin, high + margin);
+        // Figures that are never negative keep their axis at or above zero.
+        yAxis->setRange(low >= 0 ? std::max(0.0, low - margin) : low - margin, high + margin);
         yAxis->applyNiceNumbers();
     }
     QChart* old = chart_->chart();

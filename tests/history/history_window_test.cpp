@@ -4,6 +4,7 @@
 #include "history/history_window.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -231,6 +232,41 @@ TEST_F(HistoryWindowTest, LoginExpiryEndsTheRunAndIsRecorded) {
     EXPECT_EQ(runs[0].rowCount, 1);
     EXPECT_EQ(runs[0].keywords, (std::vector<Text>{"a", "b", "c"}));
     EXPECT_EQ(runs[0].startedAt, "2016-03-10 09:30:00");
+}
+
+// A regional run in merge mode, started twice: each run keeps its own rows (the list is
+// cleared at every start), its date range and the merge option; the button on the advanced
+// window opens the history.
+TEST_F(HistoryWindowTest, RegionalRunsKeepTheirRowsProvincesAndMergeOption) {
+    control<QComboBox>("组合框12")->setCurrentIndex(2);  // "过去一周"
+    control<QCheckBox>("选择框2")->setChecked(true);
+    type("编辑框8", "连衣裙\n羽绒服");
+    for (int run = 0; run < 2; ++run) {
+        click("按钮8");
+        waitForJobs();
+    }
+    const auto shown = rowsOf(window->regionalList());
+    ASSERT_FALSE(shown.empty());
+    service->waitIdle();
+    const std::vector<history::RunInfo> runs = service->store()->listRuns({});
+    ASSERT_EQ(runs.size(), 2u);
+    for (const history::RunInfo& info : runs) {
+        EXPECT_TRUE(info.mergeMode);
+        EXPECT_EQ(info.dateFrom, "2016-3-3");
+        EXPECT_EQ(info.dateTo, "2016-3-9");
+        EXPECT_EQ(service->store()->openRun(info.id)->rows, shown);
+    }
+    // One province of one keyword: a point per run, carrying the province.
+    const std::vector<history::SeriesPoint> points =
+        service->store()->keywordSeries(HistoryJob::Regional, shown[0][7], 2);
+    ASSERT_EQ(points.size(), 2u * shown.size());
+    EXPECT_EQ(points[0].place, shown[0][1]);
+    EXPECT_EQ(points[0].shown, shown[0][2]);
+
+    control<QPushButton>("historyButton")->click();
+    ASSERT_NE(entry->window(), nullptr);
+    EXPECT_TRUE(entry->window()->isVisible());
+    EXPECT_EQ(in<lists::CheckListView>(entry->window(), "runList")->rowCount(), 2);
 }
 
 }  // namespace
