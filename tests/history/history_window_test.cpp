@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <filesystem>
+#include <fstream>
 
 #include "history/history_service.h"
 #include "history/history_wiring.h"
@@ -188,6 +190,23 @@ TEST_F(HistoryWindowTest, RunsAreKeptAndTheWindowOpensSeriesAndComparesThem) {
         }
     EXPECT_EQ(lines, 2);  // the gap splits the line
     EXPECT_EQ(points, 2);
+
+    // The table exports like the lists (tab text), the chart as a PNG picture.
+    QString chosen;
+    ui::seams().saveFile = [&](QWidget*, const ui::SaveDialogRequest&) {
+        return ui::SaveDialogResult{chosen, {}};
+    };
+    chosen = QString::fromStdString((folder / "series.xls").string());
+    in<QPushButton>(w, "seriesExportButton")->click();
+    std::ifstream exported(folder / "series.xls", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(exported)), {});
+    EXPECT_EQ(text.rfind(gbk("日期\t"), 0), 0u);
+    EXPECT_NE(text.find("2016-03-07\t"), std::string::npos);
+    chosen = QString::fromStdString((folder / "series").string());
+    in<QPushButton>(w, "chartExportButton")->click();
+    const QImage picture(QString::fromStdString((folder / "series.png").string()));
+    EXPECT_EQ(picture.size(), w->chartView()->size());
+    EXPECT_EQ(messages, (std::vector<std::string>{"导出成功", "导出成功"}));
 
     // The two batch runs compared: check both, compare.
     runs->setCheckState(0, 1);
