@@ -127,7 +127,7 @@ Control* named(Control* control, const char* name, const QString& purpose = {}) 
 // window's lists offer (matched by the item's words, as there).
 void bindCommands(CheckListView* list, QWidget* window, RangeCheckState& range,
                   const QStringList& items) {
-    auto* menu = new QMenu(window);
+    auto* menu = new QMenu(list);  // goes with the list
     for (const QString& item : items) {
         QAction* action = menu->addAction(item);
         action->setObjectName(item);

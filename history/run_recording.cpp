@@ -39,7 +39,7 @@ Text historyTimeText(const LocalDateTime& t) {
 
 void recordRun(JobKind kind, JobStart& start, HistoryService& service) {
     HistoryJob job;
-    if (!historyJobOf(kind, job)) return;
+    if (!historyJobOf(kind, job) || !service.store()) return;  // history off: nothing to copy
     // The expired-login message is how a job says its login ran out.
     auto loginExpired = std::make_shared<std::atomic<bool>>(false);
     start.surface.showMessage = [show = std::move(start.surface.showMessage),

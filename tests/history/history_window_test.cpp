@@ -52,7 +52,8 @@ std::string relatedReply(const std::vector<std::string>& words) {
 class HistoryWindowTest : public QueryJobsTest {
   protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("korvalo-history-window-" + std::to_string(getpid()));
+        folder = fs::temp_directory_path() /
+                 ("korvalo-history-window-" + std::to_string(QCoreApplication::applicationPid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         QueryJobsTest::SetUp();

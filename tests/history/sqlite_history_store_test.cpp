@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +8,11 @@
 #include <random>
 #include <thread>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #ifdef __linux__
 #include <sys/mount.h>
 #endif
@@ -36,8 +38,9 @@ class HistoryStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("korvalo-history-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 (std::string("korvalo-history-") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                  std::to_string(std::random_device{}()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -309,6 +312,7 @@ TEST_F(HistoryStoreTest, SaverThreadSavesQueuedRunsInOrder) {
     }
 }
 
+#ifndef _WIN32
 // A real process saving runs back to back is killed with SIGKILL at a random moment; the file
 // must open with every run it lists whole, and take new runs.
 TEST_F(HistoryStoreTest, KillDuringSaveLeavesEarlierRunsWhole) {
@@ -352,6 +356,7 @@ TEST_F(HistoryStoreTest, KillDuringSaveLeavesEarlierRunsWhole) {
     SqliteHistoryStore store(file());
     save(store, generatedRelatedRun(99, 10));
 }
+#endif
 
 #ifdef __linux__
 // A tiny file system fills up during a save: the run is refused with the disk-full message and
