@@ -102,7 +102,10 @@ void HistoryService::saverLoop() {
         busy_ = true;
         lock.unlock();
         const HistoryStatus status = store_->saveRun(run);
-        if (!status.ok()) note(status);
+        if (status.ok())
+            ++savedCount_;
+        else
+            note(status);
         lock.lock();
         busy_ = false;
         changed_.notify_all();

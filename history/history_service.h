@@ -6,6 +6,7 @@
 // cannot be opened or turns out damaged; the program goes on without it (queries still work).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -45,6 +46,8 @@ class HistoryService {
     void save(SavedRun run);
     // Blocks until every queued run is saved (tests, shutdown).
     void waitIdle();
+    // How many runs this service has saved so far; a window compares it to see news.
+    long long savedCount() const { return savedCount_.load(); }
 
     // A read of the window ran into `status`: a damaged file turns history off with the
     // one message; other failures are reported as they come.
@@ -63,6 +66,7 @@ class HistoryService {
     bool busy_ = false;
     bool stopping_ = false;
     bool off_ = false;  // unusable for the rest of the run
+    std::atomic<long long> savedCount_{0};
     std::thread saver_;
 };
 

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -468,7 +469,15 @@ void HistoryWindow::fillColumnChoices(QComboBox* box, HistoryJob job) {
     box->setCurrentIndex(again >= 0 ? again : 0);
 }
 
+void HistoryWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        service_.savedCount() != listedSaves_)
+        reloadRuns();
+}
+
 void HistoryWindow::reloadRuns() {
+    listedSaves_ = service_.savedCount();
     HistoryStore* store = service_.store();
     runs_.clear();
     if (store) {

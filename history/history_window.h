@@ -43,6 +43,10 @@ class HistoryWindow : public QWidget {
     QTabWidget* tabs() const { return tabs_; }
     QChartView* chartView() const { return chart_; }
 
+  protected:
+    // Coming back to the window lists the runs saved meanwhile.
+    void changeEvent(QEvent* event) override;
+
   private:
     QWidget* buildRunsPage();
     QWidget* buildRunPage();
@@ -61,7 +65,8 @@ class HistoryWindow : public QWidget {
 
     HistoryService& service_;
     RangeCheckState runsRange_, resultRange_, seriesRange_, compareRange_, wordsRange_;
-    std::vector<RunInfo> runs_;  // as listed, newest first
+    std::vector<RunInfo> runs_;   // as listed, newest first
+    long long listedSaves_ = -1;  // the service's saved count when the runs were listed
 
     QTabWidget* tabs_ = nullptr;
     QComboBox* jobFilter_ = nullptr;

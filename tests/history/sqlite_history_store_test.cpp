@@ -304,6 +304,7 @@ TEST_F(HistoryStoreTest, SaverThreadSavesQueuedRunsInOrder) {
     ASSERT_NE(service.store(), nullptr);
     for (int k = 0; k < 5; ++k) service.save(generatedRelatedRun(k, 200));
     service.waitIdle();
+    EXPECT_EQ(service.savedCount(), 5);
     const std::vector<RunInfo> runs = service.store()->listRuns({});
     ASSERT_EQ(runs.size(), 5u);
     for (const RunInfo& info : runs) {
