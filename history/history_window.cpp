@@ -1,16 +1,12 @@
 #include "history/history_window.h"
 
 #include <QComboBox>
-#include <QDate>
-#include <QDateTime>
 #include <QDir>
 #include <QEvent>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
@@ -18,19 +14,16 @@
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
-#include <QtCharts/QDateTimeAxis>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QScatterSeries>
-#include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 #include "app/qt_text.h"
 #include "app/ui_seams.h"
+#include "history/history_lists.h"
 #include "history/history_rows.h"
 #include "history/history_service.h"
+#include "history/series_chart.h"
 #include "history/series_days.h"
 #include "lists/check_list_view.h"
 #include "lists/column_sort.h"
@@ -101,16 +94,6 @@ QString runLabel(const RunInfo& info) {
         .arg(info.rowCount);
 }
 
-CheckListView* table(QWidget* parent, const char* name, const QString& purpose,
-                     const std::vector<std::pair<QString, int>>& columns) {
-    std::vector<lists::ColumnSpec> specs;
-    for (const auto& [title, width] : columns) specs.push_back({gbk(title), width});
-    auto* list = new CheckListView(specs, parent);
-    list->setObjectName(QString::fromUtf8(name));
-    list->setAccessibleName(purpose);
-    return list;
-}
-
 QPushButton* button(QWidget* parent, const char* name, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromUtf8(name));
@@ -123,89 +106,6 @@ Control* named(Control* control, const char* name, const QString& purpose = {}) 
     if (!purpose.isEmpty()) control->setAccessibleName(purpose);
     return control;
 }
-
-// The context menu and the user's check clicks of a list, with the commands the advanced
-// window's lists offer (matched by the item's words, as there).
-void bindCommands(CheckListView* list, QWidget* window, RangeCheckState& range,
-                  const QStringList& items) {
-    auto* menu = new QMenu(list);  // goes with the list
-    for (const QString& item : items) {
-        QAction* action = menu->addAction(item);
-        action->setObjectName(item);
-        std::function<void()> command;
-        if (item.startsWith(QStringLiteral("清空")))
-            command = [list] { lists::clearList(list); };
-        else if (item.startsWith(QStringLiteral("全选")))
-            command = [list] { lists::checkAll(list); };
-        else if (item == QStringLiteral("全部取消选中"))
-            command = [list] { lists::uncheckAll(list); };
-        else if (item.startsWith(QStringLiteral("反选")))
-            command = [list] { lists::invertChecks(list); };
-        else if (item.startsWith(QStringLiteral("复制勾选")))
-            command = [window, list] { lists::copyCheckedRows(list, window); };
-        else if (item.startsWith(QStringLiteral("区间")))
-            command = [window, list, &range] { lists::armRangeCheck(list, range, window); };
-        else if (item == QStringLiteral("导出到表格"))
-            command = [window, list] { lists::exportList(list, window); };
-        if (command) QObject::connect(action, &QAction::triggered, window, command);
-    }
-    list->setContextMenu(menu);
-    QObject::connect(
-        list, &CheckListView::userCheckChanged, list, [list, &range](int row, int state) {
-            list->editRows(
-                lists::CheckListModel::EditScope::CheckStates,
-                [&](lists::ListStore& store) { lists::rangeCheckStep(range, store, row, state); });
-        });
-}
-
-const QStringList kTableCommands = {QStringLiteral("全选"),     QStringLiteral("全部取消选中"),
-                                    QStringLiteral("反选"),     QStringLiteral("区间勾选"),
-                                    QStringLiteral("复制勾选"), QStringLiteral("导出到表格")};
-
-// The items of the advanced window's menu for a list of this kind, less the job controls.
-QStringList resultCommands(ResultListKind kind) {
-    switch (kind) {
-        case ResultListKind::Regional:
-            return {QStringLiteral("复制勾选数据"), QStringLiteral("全选数据"),
-                    QStringLiteral("全部取消选中"), QStringLiteral("区间勾选")};
-        case ResultListKind::Batch:
-            return {QStringLiteral("清空"), QStringLiteral("全选"), QStringLiteral("反选"),
-                    QStringLiteral("复制勾选"), QStringLiteral("区间勾选数据")};
-        case ResultListKind::Related:
-            return {QStringLiteral("清空关键词"), QStringLiteral("全选关键词"),
-                    QStringLiteral("区间选择关键词"), QStringLiteral("反选关键词"),
-                    QStringLiteral("复制勾选关键词")};
-    }
-    return {};
-}
-
-// Runs a database read on a helper thread; the window keeps painting, user input waits.
-void offTheWindowThread(const std::function<void()>& work) {
-    QEventLoop loop;
-    std::thread worker([&] {
-        work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-}
-
-// Up in red, down in green, as sellers read market figures.
-class ChangeColours : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-  protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QString text = index.data().toString();
-        bool number = false;
-        const double value = QString(text).remove(QLatin1Char('%')).toDouble(&number);
-        if (!number || value == 0) return;
-        option->palette.setColor(QPalette::Text,
-                                 value > 0 ? QColor(0xd0, 0x1c, 0x1c) : QColor(0x10, 0x8a, 0x2e));
-    }
-};
 
 Text changeText(const std::optional<double>& from, const std::optional<double>& to) {
     if (!from || !to) return {};
@@ -263,17 +163,17 @@ QWidget* HistoryWindow::buildRunsPage() {
     bar->addWidget(find);
     layout->addLayout(bar);
 
-    runList_ = table(page, "runList", QStringLiteral("查询记录"),
-                     {{QStringLiteral("编号"), 60},
-                      {QStringLiteral("查询时间"), 140},
-                      {QStringLiteral("任务"), 110},
-                      {QStringLiteral("关键词"), 300},
-                      {QStringLiteral("行数"), 70},
-                      {QStringLiteral("结束方式"), 80},
-                      {QStringLiteral("时间段"), 160}});
-    bindCommands(runList_, this, runsRange_,
-                 {QStringLiteral("全选"), QStringLiteral("全部取消选中"), QStringLiteral("反选"),
-                  QStringLiteral("区间勾选")});
+    runList_ = historyTable(page, "runList", QStringLiteral("查询记录"),
+                            {{QStringLiteral("编号"), 60},
+                             {QStringLiteral("查询时间"), 140},
+                             {QStringLiteral("任务"), 110},
+                             {QStringLiteral("关键词"), 300},
+                             {QStringLiteral("行数"), 70},
+                             {QStringLiteral("结束方式"), 80},
+                             {QStringLiteral("时间段"), 160}});
+    bindListCommands(runList_, this, runsRange_,
+                     {QStringLiteral("全选"), QStringLiteral("全部取消选中"),
+                      QStringLiteral("反选"), QStringLiteral("区间勾选")});
     layout->addWidget(runList_, 1);
 
     auto* actions = new QHBoxLayout;
@@ -344,11 +244,11 @@ QWidget* HistoryWindow::buildSeriesPage() {
     layout->addLayout(bar);
 
     auto* body = new QHBoxLayout;
-    seriesTable_ = table(page, "seriesTable", QStringLiteral("关键词走势表"),
-                         {{QStringLiteral("日期"), 110},
-                          {QStringLiteral("查询时间"), 80},
-                          {QStringLiteral("数值"), 100}});
-    bindCommands(seriesTable_, this, seriesRange_, kTableCommands);
+    seriesTable_ = historyTable(page, "seriesTable", QStringLiteral("关键词走势表"),
+                                {{QStringLiteral("日期"), 110},
+                                 {QStringLiteral("查询时间"), 80},
+                                 {QStringLiteral("数值"), 100}});
+    bindListCommands(seriesTable_, this, seriesRange_, tableCommands());
     seriesTable_->setFixedWidth(330);
     body->addWidget(seriesTable_);
     chart_ = named(new QChartView(page), "seriesChart", QStringLiteral("关键词走势图"));
@@ -404,15 +304,15 @@ QWidget* HistoryWindow::buildComparePage() {
     layout->addWidget(compareCaption_);
 
     auto* body = new QHBoxLayout;
-    compareTable_ = table(page, "compareTable", QStringLiteral("对比结果"),
-                          {{QStringLiteral("关键词"), 200},
-                           {QStringLiteral("省份"), 80},
-                           {QStringLiteral("旧值"), 110},
-                           {QStringLiteral("新值"), 110},
-                           {QStringLiteral("变化"), 110},
-                           {QStringLiteral("变化率"), 110}});
-    bindCommands(compareTable_, this, compareRange_, kTableCommands);
-    auto* colours = new ChangeColours(compareTable_);
+    compareTable_ = historyTable(page, "compareTable", QStringLiteral("对比结果"),
+                                 {{QStringLiteral("关键词"), 200},
+                                  {QStringLiteral("省份"), 80},
+                                  {QStringLiteral("旧值"), 110},
+                                  {QStringLiteral("新值"), 110},
+                                  {QStringLiteral("变化"), 110},
+                                  {QStringLiteral("变化率"), 110}});
+    bindListCommands(compareTable_, this, compareRange_, tableCommands());
+    QStyledItemDelegate* colours = changeColours(compareTable_);
     compareTable_->setItemDelegateForColumn(4, colours);
     compareTable_->setItemDelegateForColumn(5, colours);
     connect(compareTable_, &CheckListView::headerClicked, this, [this](int column) {
@@ -427,13 +327,13 @@ QWidget* HistoryWindow::buildComparePage() {
     body->addWidget(compareTable_, 3);
     auto* words = new QVBoxLayout;
     addedCaption_ = new QLabel(QStringLiteral("新出现的词"), page);
-    addedWords_ = table(page, "addedWords", QStringLiteral("新出现的词"),
-                        {{QStringLiteral("新出现的词"), 200}});
+    addedWords_ = historyTable(page, "addedWords", QStringLiteral("新出现的词"),
+                               {{QStringLiteral("新出现的词"), 200}});
     goneCaption_ = new QLabel(QStringLiteral("消失的词"), page);
-    goneWords_ =
-        table(page, "goneWords", QStringLiteral("消失的词"), {{QStringLiteral("消失的词"), 200}});
-    bindCommands(addedWords_, this, wordsRange_, kTableCommands);
-    bindCommands(goneWords_, this, wordsRange_, kTableCommands);
+    goneWords_ = historyTable(page, "goneWords", QStringLiteral("消失的词"),
+                              {{QStringLiteral("消失的词"), 200}});
+    bindListCommands(addedWords_, this, wordsRange_, tableCommands());
+    bindListCommands(goneWords_, this, wordsRange_, tableCommands());
     words->addWidget(addedCaption_);
     words->addWidget(addedWords_, 1);
     words->addWidget(goneCaption_);
@@ -484,7 +384,7 @@ void HistoryWindow::reloadRuns() {
         RunFilter filter;
         if (jobFilter_->currentIndex() > 0) filter.job = kJobs[jobFilter_->currentIndex() - 1];
         filter.keyword = gbk(keywordFilter_->text().trimmed());
-        offTheWindowThread([&] { runs_ = store->listRuns(filter); });
+        runOffTheWindowThread([&] { runs_ = store->listRuns(filter); });
         checkStatus(store);
     }
     std::vector<std::vector<Text>> rows;
@@ -514,7 +414,7 @@ void HistoryWindow::openRun(RunId id) {
     HistoryStore* store = storeOrSay();
     if (!store) return;
     std::optional<SavedRun> run;
-    offTheWindowThread([&] { run = store->openRun(id); });
+    runOffTheWindowThread([&] { run = store->openRun(id); });
     checkStatus(store);
     if (!run) return;
 
@@ -523,7 +423,7 @@ void HistoryWindow::openRun(RunId id) {
     runRows_ = lists::createResultList(kind, this);
     runRows_->setObjectName(QStringLiteral("runResultList"));
     lists::connectResultList(runRows_, kind, resultRange_);
-    bindCommands(runRows_, this, resultRange_, resultCommands(kind));
+    bindListCommands(runRows_, this, resultRange_, resultCommands(kind));
     for (int c = 0; c < static_cast<int>(run->columnTitles.size()); ++c)
         runRows_->setColumnTitle(c, run->columnTitles[c]);
     runRows_->appendRows(run->rows);
@@ -556,7 +456,7 @@ void HistoryWindow::deleteCheckedRuns() {
             QStringLiteral("确定删除勾选的 %1 次查询记录吗？删除后无法恢复。").arg(ids.size())))
         return;
     HistoryStatus status;
-    offTheWindowThread([&] { status = store->deleteRuns(ids); });
+    runOffTheWindowThread([&] { status = store->deleteRuns(ids); });
     if (!status.ok()) service_.note(status);
     reloadRuns();
 }
@@ -584,7 +484,7 @@ void HistoryWindow::drawSeries() {
     }
     const HistoryJob job = kJobs[std::max(0, seriesJob_->currentIndex())];
     const int column = seriesColumn_->currentData().toInt();
-    offTheWindowThread([&] { seriesPoints_ = store->keywordSeries(job, keyword, column); });
+    runOffTheWindowThread([&] { seriesPoints_ = store->keywordSeries(job, keyword, column); });
     checkStatus(store);
     if (job == HistoryJob::Regional) {
         const QString chosen = seriesProvince_->currentText();
@@ -619,66 +519,10 @@ void HistoryWindow::showSeriesOfPlace() {
     seriesTable_->deleteAllRows();
     seriesTable_->appendRows(rows);
 
-    auto* chart = new QChart;
     QString title =
         seriesKeyword_->text().trimmed() + QStringLiteral(" · ") + seriesColumn_->currentText();
     if (!place.empty()) title += QStringLiteral(" · ") + toQString(place);
-    chart->setTitle(title);
-    chart->legend()->hide();
-    auto* xAxis = new QDateTimeAxis;
-    xAxis->setFormat(QStringLiteral("MM-dd"));
-    auto* yAxis = new QValueAxis;
-    yAxis->setLabelFormat(QStringLiteral("%g"));
-    chart->addAxis(xAxis, Qt::AlignBottom);
-    chart->addAxis(yAxis, Qt::AlignLeft);
-    // Local midnight of each day, so the axis labels read the run dates in any time zone.
-    const auto msecsOf = [](long long day) {
-        return static_cast<qreal>(QDate(1970, 1, 1).addDays(day).startOfDay().toMSecsSinceEpoch());
-    };
-    const QColor colour(0x1f, 0x77, 0xb4);
-    double low = 0, high = 0;
-    bool any = false;
-    // Each stretch of days with a value is its own line, so missing days stay gaps.
-    for (const auto& segment : seriesSegments(days)) {
-        auto* line = new QLineSeries;
-        line->setPen(QPen(colour, 2));
-        auto* dots = new QScatterSeries;
-        dots->setColor(colour);
-        dots->setMarkerSize(7);
-        for (const SeriesDay* day : segment) {
-            const double v = *day->point->value;
-            line->append(msecsOf(day->dayNumber), v);
-            dots->append(msecsOf(day->dayNumber), v);
-            low = any ? std::min(low, v) : v;
-            high = any ? std::max(high, v) : v;
-            any = true;
-        }
-        for (QAbstractSeries* s :
-             {static_cast<QAbstractSeries*>(line), static_cast<QAbstractSeries*>(dots)}) {
-            chart->addSeries(s);
-            s->attachAxis(xAxis);
-            s->attachAxis(yAxis);
-        }
-    }
-    if (!days.empty()) {
-        // One tick a day while they fit, each on a run date.
-        const long long first = days.front().dayNumber - (days.size() == 1 ? 1 : 0);
-        const long long last = days.back().dayNumber + (days.size() == 1 ? 1 : 0);
-        xAxis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecsOf(first))),
-                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecsOf(last))));
-        const long long span = last - first;
-        int ticks = static_cast<int>(span) + 1;
-        for (int step = 2; ticks > 12; ++step)
-            if (span % step == 0) ticks = static_cast<int>(span / step) + 1;
-        xAxis->setTickCount(std::max(2, ticks > 12 ? 12 : ticks));
-    }
-    if (any) {
-        const double margin =
-            high > low ? (high - low) * 0.1 : std::max(1.0, std::fabs(high) * 0.1);
-        // Figures that are never negative keep their axis at or above zero.
-        yAxis->setRange(low >= 0 ? std::max(0.0, low - margin) : low - margin, high + margin);
-        yAxis->applyNiceNumbers();
-    }
+    QChart* chart = seriesChart(days, title);
     QChart* old = chart_->chart();
     chart_->setChart(chart);
     delete old;
@@ -717,7 +561,7 @@ void HistoryWindow::compareChosenRuns() {
     fillColumnChoices(compareColumn_, older.job);
     const int column = compareColumn_->currentData().toInt();
     RunComparison result;
-    offTheWindowThread([&] { result = store->compareRuns(older.id, newer.id, column); });
+    runOffTheWindowThread([&] { result = store->compareRuns(older.id, newer.id, column); });
     checkStatus(store);
 
     std::vector<std::vector<Text>> rows;
