@@ -378,7 +378,7 @@ void HistoryWindow::changeEvent(QEvent* event) {
 
 void HistoryWindow::reloadRuns() {
     listedSaves_ = service_.savedCount();
-    HistoryStore* store = service_.store();
+    HistoryStore* store = storeOrSay();
     runs_.clear();
     if (store) {
         RunFilter filter;

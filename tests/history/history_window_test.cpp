@@ -21,6 +21,7 @@
 #include "history/history_service.h"
 #include "history/history_wiring.h"
 #include "history/run_recording.h"
+#include "history/sqlite_history_store.h"
 #include "history_test_runs.h"
 #include "test_query_fixture.h"
 
@@ -287,6 +288,23 @@ TEST_F(HistoryWindowTest, RegionalRunsKeepTheirRowsProvincesAndMergeOption) {
     ASSERT_NE(entry->window(), nullptr);
     EXPECT_TRUE(entry->window()->isVisible());
     EXPECT_EQ(in<lists::CheckListView>(entry->window(), "runList")->rowCount(), 2);
+}
+
+// With KORVALO_HISTORY=off nothing is written and the window says why it is empty.
+TEST_F(HistoryWindowTest, HistorySwitchedOffSaysSoAndKeepsNothing) {
+    const fs::path elsewhere = folder / "off";
+    fs::create_directories(elsewhere);
+    history::HistoryService off(elsewhere, false, {});
+    QMainWindow main;
+    auto* offEntry = new history::HistoryEntry(main, off);
+    offEntry->attach(*window);  // replaces the recording of the enabled history
+    runBatch("a");
+    ASSERT_NE(offEntry->open(), nullptr);
+    EXPECT_EQ(in<lists::CheckListView>(offEntry->window(), "runList")->rowCount(), 0);
+    EXPECT_EQ(messages.back(), "历史数据已关闭（KORVALO_HISTORY=off）。");
+    EXPECT_FALSE(fs::exists(elsewhere / history::kHistoryFileName));
+    service->waitIdle();
+    EXPECT_TRUE(service->store()->listRuns({}).empty());
 }
 
 }  // namespace
