@@ -394,6 +394,7 @@ void AdvancedWindow::startJob(JobKind kind) {
     start.body = registered.body;
     start.writesFinishedText = kind == JobKind::Regional || kind == JobKind::Batch;
     start.surface = surfaceFor(kind);
+    if (jobStartHook_) jobStartHook_(kind, start);
     runner_.start(std::move(start));
 }
 

@@ -44,6 +44,12 @@ class AdvancedWindow : public QWidget {
     // The main window's login-state caption; must be callable from any thread.
     void setLoginCaptionSetter(std::function<void(const Text&)> setter);
 
+    // Called on the window thread as a start click hands a job to the runner; may wrap the
+    // job's body and surface (the query history watches runs end this way).
+    void setJobStartHook(std::function<void(JobKind, JobStart&)> hook) {
+        jobStartHook_ = std::move(hook);
+    }
+
     // The status label; callable from any thread, texts of one thread shown in call order.
     void setStatusText(const Text& text);
 
@@ -88,6 +94,7 @@ class AdvancedWindow : public QWidget {
     RegisteredJob jobs_[5];
     std::function<void()> bringUpMainWindow_;
     std::function<void(const Text&)> setLoginCaption_;
+    std::function<void(JobKind, JobStart&)> jobStartHook_;
 
     QTabWidget* tabs_ = nullptr;
     QLabel* status_ = nullptr;

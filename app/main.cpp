@@ -14,6 +14,8 @@
 #include "app/main_window.h"
 #include "app/product_preview.h"
 #include "app/shared_state.h"
+#include "history/history_service.h"
+#include "history/history_wiring.h"
 
 namespace {
 
@@ -54,13 +56,17 @@ int main(int argc, char** argv) {
         std::getenv("KORVALO_DATA_DIR"));
 
     static const korvalo::SystemClock clock;
+    const auto history = korvalo::history::startHistory(korvalo::sharedState().dataRoot);
     korvalo::ui::MainWindow window(clock);
+    auto* historyEntry = new korvalo::history::HistoryEntry(window, *history);
     new korvalo::ui::ProductPreview(&window);  // the window owns it
-    korvalo::connectPlatform(window, clock, [&window](korvalo::AdvancedWindow& advanced) {
-        korvalo::registerQueryJobs(advanced);
-        korvalo::wireKeywordFilterAndDeduplication(advanced);
-        korvalo::wireKeywordMarks(advanced, korvalo::keywordMarksOf(window, clock));
-    });
+    korvalo::connectPlatform(
+        window, clock, [&window, historyEntry](korvalo::AdvancedWindow& advanced) {
+            korvalo::registerQueryJobs(advanced);
+            korvalo::wireKeywordFilterAndDeduplication(advanced);
+            korvalo::wireKeywordMarks(advanced, korvalo::keywordMarksOf(window, clock));
+            historyEntry->attach(advanced);
+        });
     // Closing the main window ends the program, whatever other window is open.
     QObject::connect(&window, &korvalo::ui::MainWindow::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -1,0 +1,40 @@
+// The check-box lists of the history window: how one is made, the list commands on its context
+// menu (the advanced window's, matched by their words), the colours of a change column, and
+// the helper that keeps the window painting while the database answers.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "app/shared_state.h"
+#include "lists/check_list_view.h"
+#include "lists/result_list_columns.h"
+
+class QObject;
+class QStyledItemDelegate;
+class QWidget;
+
+namespace korvalo::history {
+
+// A list named `name` (objectName) for `purpose` (accessibleName); titles in UTF-8.
+lists::CheckListView* historyTable(QWidget* parent, const char* name, const QString& purpose,
+                                   const std::vector<std::pair<QString, int>>& columns);
+
+// Puts `items` on the list's context menu and runs the range check on the user's check clicks.
+void bindListCommands(lists::CheckListView* list, QWidget* window, RangeCheckState& range,
+                      const QStringList& items);
+// Check commands, copy and export: the menu of the history's own tables.
+QStringList tableCommands();
+// The advanced window's menu for a result list of this kind, less the job controls.
+QStringList resultCommands(lists::ResultListKind kind);
+
+// Runs `work` on a helper thread; the window keeps painting, user input waits.
+void runOffTheWindowThread(const std::function<void()>& work);
+
+// Paints a number cell red when above zero and green when below.
+QStyledItemDelegate* changeColours(QObject* parent);
+
+}  // namespace korvalo::history

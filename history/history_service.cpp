@@ -1,0 +1,135 @@
+#include "history/history_service.h"
+
+#include <cctype>
+#include <string>
+
+#include "history/sqlite_history_store.h"
+#include "text/code_page.h"
+
+namespace korvalo::history {
+
+bool historySettingOn(const char* value) {
+    if (!value) return true;
+    std::string v(value);
+    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.pop_back();
+    std::size_t from = 0;
+    while (from < v.size() && std::isspace(static_cast<unsigned char>(v[from]))) ++from;
+    v = v.substr(from);
+    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return v != "off";
+}
+
+Text historyMessage(const HistoryStatus& status) {
+    std::string text;
+    switch (status.error) {
+        case HistoryError::None:
+            return {};
+        case HistoryError::CannotOpen:
+            text = "历史数据库无法打开，本次运行不保存历史数据（查询功能照常可用）。";
+            break;
+        case HistoryError::Damaged:
+            text =
+                "历史数据库已损坏，本次运行不保存历史数据（查询功能照常可用）。"
+                "请退出程序，把数据文件夹中的 history.sqlite3 移走后再启动。";
+            break;
+        case HistoryError::DiskFull:
+            text = "磁盘空间已满，本次查询结果未能存入历史数据；之前的历史数据完好无损。";
+            break;
+        case HistoryError::Busy:
+            text = "历史数据库正被另一个程序占用，本次查询结果未能存入历史数据。";
+            break;
+        case HistoryError::Failed:
+            text = "历史数据操作失败。";
+            break;
+    }
+    if (!status.detail.empty()) text += "\n（" + status.detail + "）";
+    return utf8ToGbk(text);
+}
+
+HistoryService::HistoryService(const std::filesystem::path& dataRoot, bool enabled, Report report)
+    : settingOn_(enabled), report_(std::move(report)) {
+    if (!enabled) return;
+    auto store = std::make_unique<SqliteHistoryStore>(dataRoot / kHistoryFileName);
+    if (!store->openStatus().ok()) {
+        turnOff(store->openStatus());
+        return;
+    }
+    store_ = std::move(store);
+    saver_ = std::thread([this] { saverLoop(); });
+}
+
+HistoryService::HistoryService(std::unique_ptr<HistoryStore> store, Report report)
+    : report_(std::move(report)), store_(std::move(store)) {
+    saver_ = std::thread([this] { saverLoop(); });
+}
+
+HistoryService::~HistoryService() {
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (saver_.joinable()) saver_.join();
+}
+
+HistoryStore* HistoryService::store() {
+    std::lock_guard guard(mutex_);
+    return off_ ? nullptr : store_.get();
+}
+
+void HistoryService::save(SavedRun run) {
+    {
+        std::lock_guard guard(mutex_);
+        if (off_ || !store_) return;
+        queue_.push_back(std::move(run));
+    }
+    changed_.notify_all();
+}
+
+void HistoryService::waitIdle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void HistoryService::saverLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // stopping, nothing left to save
+        SavedRun run = std::move(queue_.front());
+        queue_.pop_front();
+        if (off_) continue;
+        busy_ = true;
+        lock.unlock();
+        const HistoryStatus status = store_->saveRun(run);
+        if (status.ok())
+            ++savedCount_;
+        else
+            note(status);
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+void HistoryService::note(const HistoryStatus& status) {
+    if (status.ok()) return;
+    if (status.error == HistoryError::Damaged || status.error == HistoryError::CannotOpen) {
+        turnOff(status);
+        return;
+    }
+    if (report_) report_(historyMessage(status));
+}
+
+void HistoryService::turnOff(const HistoryStatus& status) {
+    {
+        std::lock_guard guard(mutex_);
+        if (off_) return;  // said once
+        off_ = true;
+        queue_.clear();
+    }
+    changed_.notify_all();
+    if (report_) report_(historyMessage(status));
+}
+
+}  // namespace korvalo::history

@@ -1,0 +1,76 @@
+// The history as the rest of the program sees it: the store in the data folder, the saver
+// thread that writes finished runs off the window thread, and the one place that decides
+// whether history is on.
+//
+// History is off when KORVALO_HISTORY is "off", and for the rest of the run once the file
+// cannot be opened or turns out damaged; the program goes on without it (queries still work).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "history/history_store.h"
+
+namespace korvalo::history {
+
+// The KORVALO_HISTORY setting: anything but "off" (any case, blanks around it) keeps it on.
+bool historySettingOn(const char* value);
+
+class HistoryService {
+  public:
+    // Called on the saver thread (or the constructing thread for an open failure) when
+    // something goes wrong that the user must hear of; the message is ready to show (GBK).
+    using Report = std::function<void(const Text& message)>;
+
+    // Opens <dataRoot>/history.sqlite3 unless `enabled` is false.
+    HistoryService(const std::filesystem::path& dataRoot, bool enabled, Report report);
+    // For tests and other stores: uses `store` as it is.
+    HistoryService(std::unique_ptr<HistoryStore> store, Report report);
+    // Saves what is queued, then stops the saver thread.
+    ~HistoryService();
+    HistoryService(const HistoryService&) = delete;
+    HistoryService& operator=(const HistoryService&) = delete;
+
+    // The store while history is on, else null.
+    HistoryStore* store();
+    // True when the setting turned history off.
+    bool switchedOff() const { return !settingOn_; }
+
+    // Queues a finished run; returns at once.
+    void save(SavedRun run);
+    // Blocks until every queued run is saved (tests, shutdown).
+    void waitIdle();
+    // How many runs this service has saved so far; a window compares it to see news.
+    long long savedCount() const { return savedCount_.load(); }
+
+    // A read of the window ran into `status`: a damaged file turns history off with the
+    // one message; other failures are reported as they come.
+    void note(const HistoryStatus& status);
+
+  private:
+    void saverLoop();
+    void turnOff(const HistoryStatus& status);
+
+    bool settingOn_ = true;
+    Report report_;
+    std::unique_ptr<HistoryStore> store_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<SavedRun> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    bool off_ = false;  // unusable for the rest of the run
+    std::atomic<long long> savedCount_{0};
+    std::thread saver_;
+};
+
+// The message the user reads for a failure (GBK).
+Text historyMessage(const HistoryStatus& status);
+
+}  // namespace korvalo::history

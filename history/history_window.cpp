@@ -1,0 +1,603 @@
+#include "history/history_window.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "app/qt_text.h"
+#include "app/ui_seams.h"
+#include "history/history_lists.h"
+#include "history/history_rows.h"
+#include "history/history_service.h"
+#include "history/series_chart.h"
+#include "history/series_days.h"
+#include "lists/check_list_view.h"
+#include "lists/column_sort.h"
+#include "lists/list_commands.h"
+#include "lists/result_list_widgets.h"
+#include "text/code_page.h"
+#include "text/numbers.h"
+
+namespace korvalo::history {
+namespace {
+
+using lists::CheckListView;
+using lists::ResultListKind;
+
+const HistoryJob kJobs[] = {HistoryJob::Regional, HistoryJob::Batch, HistoryJob::Related};
+
+QString jobName(HistoryJob job) {
+    switch (job) {
+        case HistoryJob::Regional:
+            return QStringLiteral("地域透视");
+        case HistoryJob::Batch:
+            return QStringLiteral("关键词批量查询");
+        case HistoryJob::Related:
+            return QStringLiteral("直通车关键词获取");
+    }
+    return {};
+}
+
+QString endingName(RunEnding ending) {
+    switch (ending) {
+        case RunEnding::Finished:
+            return QStringLiteral("完成");
+        case RunEnding::Stopped:
+            return QStringLiteral("已停止");
+        case RunEnding::LoginExpired:
+            return QStringLiteral("登录失效");
+    }
+    return {};
+}
+
+ResultListKind listKindOf(HistoryJob job) {
+    switch (job) {
+        case HistoryJob::Regional:
+            return ResultListKind::Regional;
+        case HistoryJob::Batch:
+            return ResultListKind::Batch;
+        case HistoryJob::Related:
+            return ResultListKind::Related;
+    }
+    return ResultListKind::Batch;
+}
+
+Text gbk(const QString& text) {
+    return toText(text);
+}
+
+QString keywordsText(const RunInfo& info) {
+    QStringList words;
+    for (const Text& k : info.keywords) words << toQString(k);
+    return words.join(QStringLiteral("，"));
+}
+
+QString runLabel(const RunInfo& info) {
+    QString words = keywordsText(info);
+    if (words.size() > 24) words = words.left(24) + QStringLiteral("…");
+    return QStringLiteral("%1  %2  %3（%4行）")
+        .arg(toQString(info.startedAt), jobName(info.job), words)
+        .arg(info.rowCount);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromUtf8(name));
+    return b;
+}
+
+template <class Control>
+Control* named(Control* control, const char* name, const QString& purpose = {}) {
+    control->setObjectName(QString::fromUtf8(name));
+    if (!purpose.isEmpty()) control->setAccessibleName(purpose);
+    return control;
+}
+
+Text changeText(const std::optional<double>& from, const std::optional<double>& to) {
+    if (!from || !to) return {};
+    return numberText(std::round((*to - *from) * 1e6) / 1e6);
+}
+
+Text changeRateText(const std::optional<double>& from, const std::optional<double>& to) {
+    if (!from || !to || *from == 0) return {};
+    return numberText(std::round((*to - *from) / std::fabs(*from) * 10000) / 100) + "%";
+}
+
+}  // namespace
+
+HistoryWindow::HistoryWindow(HistoryService& service, QWidget* parent)
+    : QWidget(parent, Qt::Window), service_(service) {
+    setObjectName(QStringLiteral("historyWindow"));
+    setWindowTitle(QStringLiteral("历史数据"));
+    resize(1020, 660);
+    auto* layout = new QVBoxLayout(this);
+    tabs_ = named(new QTabWidget(this), "historyTabs");
+    layout->addWidget(tabs_);
+    tabs_->addTab(buildRunsPage(), QStringLiteral("查询记录"));
+    tabs_->addTab(buildRunPage(), QStringLiteral("查询结果"));
+    tabs_->addTab(buildSeriesPage(), QStringLiteral("关键词走势"));
+    tabs_->addTab(buildComparePage(), QStringLiteral("两次对比"));
+}
+
+HistoryStore* HistoryWindow::storeOrSay() {
+    if (HistoryStore* store = service_.store()) return store;
+    ui::seams().message(this,
+                        service_.switchedOff()
+                            ? QStringLiteral("历史数据已关闭（KORVALO_HISTORY=off）。")
+                            : QStringLiteral("历史数据不可用，本次运行不保存也不显示历史数据。"));
+    return nullptr;
+}
+
+void HistoryWindow::checkStatus(HistoryStore* store) {
+    const HistoryStatus status = store->lastStatus();
+    if (!status.ok()) service_.note(status);
+}
+
+QWidget* HistoryWindow::buildRunsPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("任务："), page));
+    jobFilter_ = named(new QComboBox(page), "runJobFilter", QStringLiteral("任务"));
+    jobFilter_->addItem(QStringLiteral("全部"));
+    for (HistoryJob job : kJobs) jobFilter_->addItem(jobName(job));
+    bar->addWidget(jobFilter_);
+    bar->addWidget(new QLabel(QStringLiteral("关键词："), page));
+    keywordFilter_ = named(new QLineEdit(page), "runKeywordFilter", QStringLiteral("关键词"));
+    bar->addWidget(keywordFilter_, 1);
+    auto* find = button(page, "findRunsButton", QStringLiteral("查找"));
+    bar->addWidget(find);
+    layout->addLayout(bar);
+
+    runList_ = historyTable(page, "runList", QStringLiteral("查询记录"),
+                            {{QStringLiteral("编号"), 60},
+                             {QStringLiteral("查询时间"), 140},
+                             {QStringLiteral("任务"), 110},
+                             {QStringLiteral("关键词"), 300},
+                             {QStringLiteral("行数"), 70},
+                             {QStringLiteral("结束方式"), 80},
+                             {QStringLiteral("时间段"), 160}});
+    bindListCommands(runList_, this, runsRange_,
+                     {QStringLiteral("全选"), QStringLiteral("全部取消选中"),
+                      QStringLiteral("反选"), QStringLiteral("区间勾选")});
+    layout->addWidget(runList_, 1);
+
+    auto* actions = new QHBoxLayout;
+    auto* open = button(page, "openRunButton", QStringLiteral("打开所选"));
+    auto* compare = button(page, "compareCheckedButton", QStringLiteral("对比勾选的两次"));
+    auto* remove = button(page, "deleteRunsButton", QStringLiteral("删除勾选"));
+    actions->addWidget(open);
+    actions->addWidget(compare);
+    actions->addStretch(1);
+    actions->addWidget(remove);
+    layout->addLayout(actions);
+
+    connect(find, &QPushButton::clicked, this, &HistoryWindow::reloadRuns);
+    connect(keywordFilter_, &QLineEdit::returnPressed, this, &HistoryWindow::reloadRuns);
+    connect(jobFilter_, &QComboBox::activated, this, &HistoryWindow::reloadRuns);
+    const auto openSelected = [this] {
+        int row = runList_->selectedRow();
+        if (row < 0 && runList_->rowCount() > 0) row = 0;
+        if (row >= 0 && row < static_cast<int>(runs_.size())) openRun(runs_[row].id);
+    };
+    connect(open, &QPushButton::clicked, this, openSelected);
+    connect(runList_, &QAbstractItemView::doubleClicked, this, openSelected);
+    connect(compare, &QPushButton::clicked, this, &HistoryWindow::compareCheckedRuns);
+    connect(remove, &QPushButton::clicked, this, &HistoryWindow::deleteCheckedRuns);
+    return page;
+}
+
+QWidget* HistoryWindow::buildRunPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* bar = new QHBoxLayout;
+    runCaption_ =
+        named(new QLabel(QStringLiteral("请在“查询记录”中打开一次查询。"), page), "runCaption");
+    runCaption_->setTextFormat(Qt::PlainText);
+    bar->addWidget(runCaption_, 1);
+    auto* exportRows = button(page, "runExportButton", QStringLiteral("导出到表格"));
+    bar->addWidget(exportRows);
+    layout->addLayout(bar);
+    runListHolder_ = new QVBoxLayout;
+    layout->addLayout(runListHolder_, 1);
+    connect(exportRows, &QPushButton::clicked, this, [this] {
+        if (runRows_) lists::exportList(runRows_, this);
+    });
+    return page;
+}
+
+QWidget* HistoryWindow::buildSeriesPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("关键词："), page));
+    seriesKeyword_ = named(new QLineEdit(page), "seriesKeyword", QStringLiteral("关键词"));
+    bar->addWidget(seriesKeyword_, 1);
+    bar->addWidget(new QLabel(QStringLiteral("任务："), page));
+    seriesJob_ = named(new QComboBox(page), "seriesJob", QStringLiteral("任务"));
+    for (HistoryJob job : kJobs) seriesJob_->addItem(jobName(job));
+    seriesJob_->setCurrentIndex(1);
+    bar->addWidget(seriesJob_);
+    bar->addWidget(new QLabel(QStringLiteral("数据列："), page));
+    seriesColumn_ = named(new QComboBox(page), "seriesColumn", QStringLiteral("数据列"));
+    bar->addWidget(seriesColumn_);
+    provinceLabel_ = new QLabel(QStringLiteral("省份："), page);
+    bar->addWidget(provinceLabel_);
+    seriesProvince_ = named(new QComboBox(page), "seriesProvince", QStringLiteral("省份"));
+    bar->addWidget(seriesProvince_);
+    auto* draw = button(page, "drawSeriesButton", QStringLiteral("查看走势"));
+    bar->addWidget(draw);
+    layout->addLayout(bar);
+
+    auto* body = new QHBoxLayout;
+    seriesTable_ = historyTable(page, "seriesTable", QStringLiteral("关键词走势表"),
+                                {{QStringLiteral("日期"), 110},
+                                 {QStringLiteral("查询时间"), 80},
+                                 {QStringLiteral("数值"), 100}});
+    bindListCommands(seriesTable_, this, seriesRange_, tableCommands());
+    seriesTable_->setFixedWidth(330);
+    body->addWidget(seriesTable_);
+    chart_ = named(new QChartView(page), "seriesChart", QStringLiteral("关键词走势图"));
+    chart_->setRenderHint(QPainter::Antialiasing);
+    chart_->setMinimumWidth(400);
+    body->addWidget(chart_, 1);
+    layout->addLayout(body, 1);
+
+    auto* exports = new QHBoxLayout;
+    exports->addStretch(1);
+    auto* exportTable = button(page, "seriesExportButton", QStringLiteral("导出表格"));
+    auto* exportPicture = button(page, "chartExportButton", QStringLiteral("导出图片"));
+    exports->addWidget(exportTable);
+    exports->addWidget(exportPicture);
+    layout->addLayout(exports);
+
+    const auto jobChanged = [this] {
+        const HistoryJob job = kJobs[std::max(0, seriesJob_->currentIndex())];
+        fillColumnChoices(seriesColumn_, job);
+        provinceLabel_->setVisible(job == HistoryJob::Regional);
+        seriesProvince_->setVisible(job == HistoryJob::Regional);
+        seriesProvince_->clear();
+    };
+    jobChanged();
+    connect(seriesJob_, &QComboBox::currentIndexChanged, this, jobChanged);
+    connect(draw, &QPushButton::clicked, this, &HistoryWindow::drawSeries);
+    connect(seriesKeyword_, &QLineEdit::returnPressed, this, &HistoryWindow::drawSeries);
+    connect(seriesProvince_, &QComboBox::activated, this, &HistoryWindow::showSeriesOfPlace);
+    connect(exportTable, &QPushButton::clicked, this,
+            [this] { lists::exportList(seriesTable_, this); });
+    connect(exportPicture, &QPushButton::clicked, this, &HistoryWindow::exportChart);
+    return page;
+}
+
+QWidget* HistoryWindow::buildComparePage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("较早一次："), page));
+    olderRun_ = named(new QComboBox(page), "olderRun", QStringLiteral("较早一次"));
+    bar->addWidget(olderRun_, 1);
+    bar->addWidget(new QLabel(QStringLiteral("较新一次："), page));
+    newerRun_ = named(new QComboBox(page), "newerRun", QStringLiteral("较新一次"));
+    bar->addWidget(newerRun_, 1);
+    bar->addWidget(new QLabel(QStringLiteral("数据列："), page));
+    compareColumn_ = named(new QComboBox(page), "compareColumn", QStringLiteral("数据列"));
+    bar->addWidget(compareColumn_);
+    auto* start = button(page, "compareButton", QStringLiteral("开始对比"));
+    bar->addWidget(start);
+    layout->addLayout(bar);
+    compareCaption_ = named(new QLabel(page), "compareCaption");
+    compareCaption_->setTextFormat(Qt::PlainText);
+    layout->addWidget(compareCaption_);
+
+    auto* body = new QHBoxLayout;
+    compareTable_ = historyTable(page, "compareTable", QStringLiteral("对比结果"),
+                                 {{QStringLiteral("关键词"), 200},
+                                  {QStringLiteral("省份"), 80},
+                                  {QStringLiteral("旧值"), 110},
+                                  {QStringLiteral("新值"), 110},
+                                  {QStringLiteral("变化"), 110},
+                                  {QStringLiteral("变化率"), 110}});
+    bindListCommands(compareTable_, this, compareRange_, tableCommands());
+    QStyledItemDelegate* colours = changeColours(compareTable_);
+    compareTable_->setItemDelegateForColumn(4, colours);
+    compareTable_->setItemDelegateForColumn(5, colours);
+    connect(compareTable_, &CheckListView::headerClicked, this, [this](int column) {
+        if (column < 2) return;
+        static const char* const kTitles[] = {"", "", "旧值", "新值", "变化", "变化率"};
+        const int selected = compareTable_->selectedRow();
+        compareTable_->editRows(
+            lists::CheckListModel::EditScope::Rows, [&](lists::ListStore& store) {
+                lists::sortOnHeaderClick(store, column, utf8ToGbk(kTitles[column]), selected);
+            });
+    });
+    body->addWidget(compareTable_, 3);
+    auto* words = new QVBoxLayout;
+    addedCaption_ = new QLabel(QStringLiteral("新出现的词"), page);
+    addedWords_ = historyTable(page, "addedWords", QStringLiteral("新出现的词"),
+                               {{QStringLiteral("新出现的词"), 200}});
+    goneCaption_ = new QLabel(QStringLiteral("消失的词"), page);
+    goneWords_ = historyTable(page, "goneWords", QStringLiteral("消失的词"),
+                              {{QStringLiteral("消失的词"), 200}});
+    bindListCommands(addedWords_, this, wordsRange_, tableCommands());
+    bindListCommands(goneWords_, this, wordsRange_, tableCommands());
+    words->addWidget(addedCaption_);
+    words->addWidget(addedWords_, 1);
+    words->addWidget(goneCaption_);
+    words->addWidget(goneWords_, 1);
+    body->addLayout(words, 1);
+    layout->addLayout(body, 1);
+
+    auto* exports = new QHBoxLayout;
+    exports->addStretch(1);
+    auto* exportTable = button(page, "compareExportButton", QStringLiteral("导出对比表"));
+    exports->addWidget(exportTable);
+    layout->addLayout(exports);
+
+    const auto runChanged = [this] {
+        const int i = olderRun_->currentIndex();
+        if (i >= 0 && i < static_cast<int>(runs_.size()))
+            fillColumnChoices(compareColumn_, runs_[i].job);
+    };
+    connect(olderRun_, &QComboBox::currentIndexChanged, this, runChanged);
+    connect(start, &QPushButton::clicked, this, &HistoryWindow::compareChosenRuns);
+    connect(exportTable, &QPushButton::clicked, this,
+            [this] { lists::exportList(compareTable_, this); });
+    return page;
+}
+
+void HistoryWindow::fillColumnChoices(QComboBox* box, HistoryJob job) {
+    const QString current = box->currentText();
+    const std::vector<lists::ColumnSpec> columns = lists::resultListColumns(listKindOf(job));
+    box->clear();
+    for (int c = kFirstFigureColumn; c <= lastFigureColumn(job); ++c)
+        box->addItem(toQString(columns[c].title), c);
+    const int again = box->findText(current);
+    box->setCurrentIndex(again >= 0 ? again : 0);
+}
+
+void HistoryWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        service_.savedCount() != listedSaves_)
+        reloadRuns();
+}
+
+void HistoryWindow::reloadRuns() {
+    listedSaves_ = service_.savedCount();
+    HistoryStore* store = storeOrSay();
+    runs_.clear();
+    if (store) {
+        RunFilter filter;
+        if (jobFilter_->currentIndex() > 0) filter.job = kJobs[jobFilter_->currentIndex() - 1];
+        filter.keyword = gbk(keywordFilter_->text().trimmed());
+        runOffTheWindowThread([&] { runs_ = store->listRuns(filter); });
+        checkStatus(store);
+    }
+    std::vector<std::vector<Text>> rows;
+    rows.reserve(runs_.size());
+    for (const RunInfo& info : runs_) {
+        QString dates = toQString(info.dateFrom);
+        if (info.dateTo != info.dateFrom) dates += QStringLiteral(" 至 ") + toQString(info.dateTo);
+        QString job = jobName(info.job);
+        if (info.mergeMode) job += QStringLiteral("（合并）");
+        rows.push_back({countText(info.id), info.startedAt, gbk(job), gbk(keywordsText(info)),
+                        countText(info.rowCount), gbk(endingName(info.ending)), gbk(dates)});
+    }
+    runList_->deleteAllRows();
+    runList_->appendRows(rows);
+
+    // The compare page offers the same runs.
+    for (QComboBox* box : {olderRun_, newerRun_}) {
+        const QVariant chosen = box->currentData();
+        box->clear();
+        for (const RunInfo& info : runs_) box->addItem(runLabel(info), info.id);
+        const int again = box->findData(chosen);
+        if (again >= 0) box->setCurrentIndex(again);
+    }
+}
+
+void HistoryWindow::openRun(RunId id) {
+    HistoryStore* store = storeOrSay();
+    if (!store) return;
+    std::optional<SavedRun> run;
+    runOffTheWindowThread([&] { run = store->openRun(id); });
+    checkStatus(store);
+    if (!run) return;
+
+    const ResultListKind kind = listKindOf(run->info.job);
+    if (runRows_) runRows_->deleteLater();
+    runRows_ = lists::createResultList(kind, this);
+    runRows_->setObjectName(QStringLiteral("runResultList"));
+    lists::connectResultList(runRows_, kind, resultRange_);
+    bindListCommands(runRows_, this, resultRange_, resultCommands(kind));
+    for (int c = 0; c < static_cast<int>(run->columnTitles.size()); ++c)
+        runRows_->setColumnTitle(c, run->columnTitles[c]);
+    runRows_->appendRows(run->rows);
+    runListHolder_->addWidget(runRows_);
+    runCaption_->setText(
+        QStringLiteral("%1  %2  关键词：%3  %4行  %5")
+            .arg(toQString(run->info.startedAt), jobName(run->info.job), keywordsText(run->info))
+            .arg(run->info.rowCount)
+            .arg(endingName(run->info.ending)));
+    tabs_->setCurrentIndex(1);
+}
+
+std::vector<RunId> HistoryWindow::checkedRunIds() {
+    std::vector<RunId> ids;
+    for (int r = 0; r < runList_->rowCount() && r < static_cast<int>(runs_.size()); ++r)
+        if (runList_->checkState(r) == 1) ids.push_back(runs_[r].id);
+    return ids;
+}
+
+void HistoryWindow::deleteCheckedRuns() {
+    const std::vector<RunId> ids = checkedRunIds();
+    if (ids.empty()) {
+        ui::seams().message(this, QStringLiteral("请先勾选要删除的查询记录"));
+        return;
+    }
+    HistoryStore* store = storeOrSay();
+    if (!store) return;
+    if (!ui::seams().askYesNo(
+            this,
+            QStringLiteral("确定删除勾选的 %1 次查询记录吗？删除后无法恢复。").arg(ids.size())))
+        return;
+    HistoryStatus status;
+    runOffTheWindowThread([&] { status = store->deleteRuns(ids); });
+    if (!status.ok()) service_.note(status);
+    reloadRuns();
+}
+
+void HistoryWindow::compareCheckedRuns() {
+    std::vector<RunId> ids = checkedRunIds();
+    if (ids.size() != 2) {
+        ui::seams().message(this, QStringLiteral("请勾选同一任务的两次查询再对比"));
+        return;
+    }
+    // Listed newest first: the second checked is the older one.
+    olderRun_->setCurrentIndex(olderRun_->findData(ids[1]));
+    newerRun_->setCurrentIndex(newerRun_->findData(ids[0]));
+    tabs_->setCurrentIndex(3);
+    compareChosenRuns();
+}
+
+void HistoryWindow::drawSeries() {
+    HistoryStore* store = storeOrSay();
+    if (!store) return;
+    const Text keyword = gbk(seriesKeyword_->text().trimmed());
+    if (keyword.empty()) {
+        ui::seams().message(this, QStringLiteral("请输入要查看的关键词"));
+        return;
+    }
+    const HistoryJob job = kJobs[std::max(0, seriesJob_->currentIndex())];
+    const int column = seriesColumn_->currentData().toInt();
+    runOffTheWindowThread([&] { seriesPoints_ = store->keywordSeries(job, keyword, column); });
+    checkStatus(store);
+    if (job == HistoryJob::Regional) {
+        const QString chosen = seriesProvince_->currentText();
+        seriesProvince_->clear();
+        for (const SeriesPoint& p : seriesPoints_)
+            if (seriesProvince_->findText(toQString(p.place)) < 0)
+                seriesProvince_->addItem(toQString(p.place));
+        const int again = seriesProvince_->findText(chosen);
+        seriesProvince_->setCurrentIndex(again >= 0 ? again : 0);
+    }
+    showSeriesOfPlace();
+    if (seriesPoints_.empty())
+        ui::seams().message(this, QStringLiteral("历史数据中没有这个关键词的记录"));
+}
+
+void HistoryWindow::showSeriesOfPlace() {
+    const HistoryJob job = kJobs[std::max(0, seriesJob_->currentIndex())];
+    const Text place = job == HistoryJob::Regional ? gbk(seriesProvince_->currentText()) : Text();
+    std::vector<SeriesPoint> points;
+    for (const SeriesPoint& p : seriesPoints_)
+        if (p.place == place) points.push_back(p);
+    const std::vector<SeriesDay> days = seriesByDay(points);
+
+    seriesTable_->setColumnTitle(2, gbk(seriesColumn_->currentText()));
+    std::vector<std::vector<Text>> rows;
+    for (const SeriesDay& day : days) {
+        if (day.point)
+            rows.push_back({day.date, day.point->startedAt.substr(11), day.point->shown});
+        else
+            rows.push_back({day.date, gbk(QStringLiteral("无数据")), ""});
+    }
+    seriesTable_->deleteAllRows();
+    seriesTable_->appendRows(rows);
+
+    QString title =
+        seriesKeyword_->text().trimmed() + QStringLiteral(" · ") + seriesColumn_->currentText();
+    if (!place.empty()) title += QStringLiteral(" · ") + toQString(place);
+    QChart* chart = seriesChart(days, title);
+    QChart* old = chart_->chart();
+    chart_->setChart(chart);
+    delete old;
+}
+
+void HistoryWindow::exportChart() {
+    ui::SaveDialogRequest request;
+    request.directory = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    request.defaultSuffix = QStringLiteral("png");
+    request.nameFilters = {QStringLiteral("PNG 图片 (*.png)")};
+    const ui::SaveDialogResult chosen = ui::seams().saveFile(this, request);
+    if (chosen.path.isEmpty()) return;
+    QString path = chosen.path;
+    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
+    if (chart_->grab().save(path, "PNG"))
+        ui::seams().message(this, QStringLiteral("导出成功"));
+    else
+        ui::seams().message(
+            this, QStringLiteral("导出失败，无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
+}
+
+void HistoryWindow::compareChosenRuns() {
+    HistoryStore* store = storeOrSay();
+    if (!store) return;
+    const int o = olderRun_->currentIndex(), n = newerRun_->currentIndex();
+    if (o < 0 || n < 0 || o == n) {
+        ui::seams().message(this, QStringLiteral("请选择两次不同的查询"));
+        return;
+    }
+    const RunInfo& older = runs_[o];
+    const RunInfo& newer = runs_[n];
+    if (older.job != newer.job) {
+        ui::seams().message(this, QStringLiteral("只能对比同一任务的两次查询"));
+        return;
+    }
+    fillColumnChoices(compareColumn_, older.job);
+    const int column = compareColumn_->currentData().toInt();
+    RunComparison result;
+    runOffTheWindowThread([&] { result = store->compareRuns(older.id, newer.id, column); });
+    checkStatus(store);
+
+    std::vector<std::vector<Text>> rows;
+    rows.reserve(result.rows.size());
+    for (const ComparedRow& r : result.rows)
+        rows.push_back({r.keyword, r.place, r.oldShown, r.newShown,
+                        changeText(r.oldValue, r.newValue),
+                        changeRateText(r.oldValue, r.newValue)});
+    compareTable_->deleteAllRows();
+    compareTable_->appendRows(rows);
+    compareTable_->setListColumnWidth(1, older.job == HistoryJob::Regional ? 80 : 0);
+    compareTable_->setColumnTitle(2, gbk(QStringLiteral("旧值")));
+    compareTable_->setColumnTitle(3, gbk(QStringLiteral("新值")));
+
+    const bool related = older.job == HistoryJob::Related;
+    for (QWidget* w : {static_cast<QWidget*>(addedCaption_), static_cast<QWidget*>(goneCaption_),
+                       static_cast<QWidget*>(addedWords_), static_cast<QWidget*>(goneWords_)})
+        w->setVisible(related);
+    const auto fillWords = [](CheckListView* list, const std::vector<RowKey>& keys) {
+        std::vector<std::vector<Text>> words;
+        words.reserve(keys.size());
+        for (const RowKey& k : keys) words.push_back({k.keyword});
+        list->deleteAllRows();
+        list->appendRows(words);
+    };
+    fillWords(addedWords_, result.added);
+    fillWords(goneWords_, result.gone);
+    addedCaption_->setText(QStringLiteral("新出现的词（%1）").arg(result.added.size()));
+    goneCaption_->setText(QStringLiteral("消失的词（%1）").arg(result.gone.size()));
+    compareCaption_->setText(QStringLiteral("%1  对比  %2：%3，共 %4 个相同的%5")
+                                 .arg(toQString(older.startedAt), toQString(newer.startedAt),
+                                      compareColumn_->currentText())
+                                 .arg(result.rows.size())
+                                 .arg(older.job == HistoryJob::Regional
+                                          ? QStringLiteral("关键词和省份")
+                                          : QStringLiteral("关键词")));
+}
+
+}  // namespace korvalo::history

@@ -1,0 +1,100 @@
+// The window "历史数据": the kept runs (filter, open, delete, pick two to compare), an opened
+// run in a check-box result list with the list commands of the advanced window, a keyword
+// over time (table and line chart) and two runs compared. Reads of the database run off the
+// window thread while the window keeps painting.
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "app/shared_state.h"
+#include "history/history_store.h"
+
+class QChartView;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace korvalo::lists {
+class CheckListView;
+}
+
+namespace korvalo::history {
+
+class HistoryService;
+
+class HistoryWindow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit HistoryWindow(HistoryService& service, QWidget* parent = nullptr);
+
+    // Reads the run list again (after a run was saved, or when the window is brought up).
+    void reloadRuns();
+    // Opens a run into the result page.
+    void openRun(RunId id);
+    // The series page for `keyword` as its controls stand.
+    void drawSeries();
+    // The compare page for the runs chosen in its two boxes.
+    void compareChosenRuns();
+
+    QTabWidget* tabs() const { return tabs_; }
+    QChartView* chartView() const { return chart_; }
+
+  protected:
+    // Coming back to the window lists the runs saved meanwhile.
+    void changeEvent(QEvent* event) override;
+
+  private:
+    QWidget* buildRunsPage();
+    QWidget* buildRunPage();
+    QWidget* buildSeriesPage();
+    QWidget* buildComparePage();
+    void fillColumnChoices(QComboBox* box, HistoryJob job);
+    void showSeriesOfPlace();
+    void deleteCheckedRuns();
+    void compareCheckedRuns();
+    std::vector<RunId> checkedRunIds();
+    void exportChart();
+    // The store, or null after telling the user why there is none.
+    HistoryStore* storeOrSay();
+    // Passes a failed read on to the service (which tells the user).
+    void checkStatus(HistoryStore* store);
+
+    HistoryService& service_;
+    RangeCheckState runsRange_, resultRange_, seriesRange_, compareRange_, wordsRange_;
+    std::vector<RunInfo> runs_;   // as listed, newest first
+    long long listedSaves_ = -1;  // the service's saved count when the runs were listed
+
+    QTabWidget* tabs_ = nullptr;
+    QComboBox* jobFilter_ = nullptr;
+    QLineEdit* keywordFilter_ = nullptr;
+    lists::CheckListView* runList_ = nullptr;
+
+    QLabel* runCaption_ = nullptr;
+    QVBoxLayout* runListHolder_ = nullptr;
+    lists::CheckListView* runRows_ = nullptr;
+
+    QComboBox* seriesJob_ = nullptr;
+    QLineEdit* seriesKeyword_ = nullptr;
+    QComboBox* seriesColumn_ = nullptr;
+    QLabel* provinceLabel_ = nullptr;
+    QComboBox* seriesProvince_ = nullptr;
+    lists::CheckListView* seriesTable_ = nullptr;
+    QChartView* chart_ = nullptr;
+    std::vector<SeriesPoint> seriesPoints_;
+
+    QComboBox* olderRun_ = nullptr;
+    QComboBox* newerRun_ = nullptr;
+    QComboBox* compareColumn_ = nullptr;
+    QLabel* compareCaption_ = nullptr;
+    lists::CheckListView* compareTable_ = nullptr;
+    QLabel* addedCaption_ = nullptr;
+    QLabel* goneCaption_ = nullptr;
+    lists::CheckListView* addedWords_ = nullptr;
+    lists::CheckListView* goneWords_ = nullptr;
+};
+
+}  // namespace korvalo::history

@@ -1,0 +1,42 @@
+// What the history adds to the program: the service in the data folder (as KORVALO_HISTORY
+// says), the menu "历史数据" in the main window's menu bar, the button "历史数据" on the
+// advanced window, the window itself, and the runs of the advanced window handed to the saver.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <filesystem>
+#include <memory>
+
+class QMainWindow;
+class QWidget;
+
+namespace korvalo {
+class AdvancedWindow;
+}
+
+namespace korvalo::history {
+
+class HistoryService;
+class HistoryWindow;
+
+// Opens the history; failures are told in a message box on the window thread.
+std::unique_ptr<HistoryService> startHistory(const std::filesystem::path& dataRoot);
+
+// Opens the one history window or brings it forward. Lives as a child of the main window.
+class HistoryEntry : public QObject {
+  public:
+    HistoryEntry(QMainWindow& mainWindow, HistoryService& service);
+
+    // The button on the advanced window, and its runs recorded.
+    void attach(AdvancedWindow& advanced);
+    HistoryWindow* open();
+    HistoryWindow* window() const;
+
+  private:
+    QMainWindow& mainWindow_;
+    HistoryService& service_;
+    QPointer<HistoryWindow> window_;
+};
+
+}  // namespace korvalo::history
