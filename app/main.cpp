@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     korvalo::ui::MainWindow window(clock);
     auto* historyEntry = new korvalo::history::HistoryEntry(window, *history);
     new korvalo::ui::ProductPreview(&window);  // the window owns it
+    historyEntry->setKeywordMarks(korvalo::keywordMarksOf(window, clock));
     korvalo::connectPlatform(
         window, clock, [&window, historyEntry](korvalo::AdvancedWindow& advanced) {
             korvalo::registerQueryJobs(advanced);

@@ -27,6 +27,7 @@
 #include "history/series_days.h"
 #include "lists/check_list_view.h"
 #include "lists/column_sort.h"
+#include "lists/keyword_marks.h"
 #include "lists/list_commands.h"
 #include "lists/result_list_widgets.h"
 #include "text/code_page.h"
@@ -410,6 +411,12 @@ void HistoryWindow::reloadRuns() {
     }
 }
 
+void HistoryWindow::setKeywordMarks(lists::KeywordMarkSource* marks) {
+    marks_ = marks;
+    for (lists::CheckListView* list : {compareTable_, addedWords_, goneWords_})
+        lists::attachKeywordMarks(list, 0, marks);
+}
+
 void HistoryWindow::openRun(RunId id) {
     HistoryStore* store = storeOrSay();
     if (!store) return;
@@ -426,6 +433,8 @@ void HistoryWindow::openRun(RunId id) {
     bindListCommands(runRows_, this, resultRange_, resultCommands(kind));
     for (int c = 0; c < static_cast<int>(run->columnTitles.size()); ++c)
         runRows_->setColumnTitle(c, run->columnTitles[c]);
+    if (marks_)
+        lists::attachKeywordMarks(runRows_, kind == ResultListKind::Regional ? 7 : 1, marks_);
     runRows_->appendRows(run->rows);
     runListHolder_->addWidget(runRows_);
     runCaption_->setText(

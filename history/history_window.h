@@ -20,7 +20,8 @@ class QVBoxLayout;
 
 namespace korvalo::lists {
 class CheckListView;
-}
+class KeywordMarkSource;
+}  // namespace korvalo::lists
 
 namespace korvalo::history {
 
@@ -39,6 +40,10 @@ class HistoryWindow : public QWidget {
     void drawSeries();
     // The compare page for the runs chosen in its two boxes.
     void compareChosenRuns();
+
+    // Marks the keywords of the opened run and of the comparison against the book chosen in
+    // the main window, as on the advanced window's lists.
+    void setKeywordMarks(lists::KeywordMarkSource* marks);
 
     QTabWidget* tabs() const { return tabs_; }
     QChartView* chartView() const { return chart_; }
@@ -64,6 +69,7 @@ class HistoryWindow : public QWidget {
     void checkStatus(HistoryStore* store);
 
     HistoryService& service_;
+    lists::KeywordMarkSource* marks_ = nullptr;
     RangeCheckState runsRange_, resultRange_, seriesRange_, compareRange_, wordsRange_;
     std::vector<RunInfo> runs_;   // as listed, newest first
     long long listedSaves_ = -1;  // the service's saved count when the runs were listed

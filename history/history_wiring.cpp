@@ -55,6 +55,7 @@ HistoryWindow* HistoryEntry::open() {
         // A child of the main window, so it is gone before the service is.
         window_ = new HistoryWindow(service_, &mainWindow_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
+        if (marks_) window_->setKeywordMarks(marks_);
     }
     service_.waitIdle();  // a run that has just ended is listed
     window_->reloadRuns();

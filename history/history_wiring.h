@@ -15,6 +15,10 @@ namespace korvalo {
 class AdvancedWindow;
 }
 
+namespace korvalo::lists {
+class KeywordMarkSource;
+}
+
 namespace korvalo::history {
 
 class HistoryService;
@@ -32,11 +36,14 @@ class HistoryEntry : public QObject {
     void attach(AdvancedWindow& advanced);
     HistoryWindow* open();
     HistoryWindow* window() const;
+    // The book's marks for the window's lists (see HistoryWindow::setKeywordMarks).
+    void setKeywordMarks(lists::KeywordMarkSource* marks) { marks_ = marks; }
 
   private:
     QMainWindow& mainWindow_;
     HistoryService& service_;
     QPointer<HistoryWindow> window_;
+    lists::KeywordMarkSource* marks_ = nullptr;
 };
 
 }  // namespace korvalo::history

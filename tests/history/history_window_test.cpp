@@ -18,11 +18,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "book/record_store.h"
 #include "history/history_service.h"
 #include "history/history_wiring.h"
 #include "history/run_recording.h"
 #include "history/sqlite_history_store.h"
 #include "history_test_runs.h"
+#include "lists/keyword_marks.h"
 #include "test_query_fixture.h"
 
 namespace korvalo::testing {
@@ -305,6 +307,55 @@ TEST_F(HistoryWindowTest, HistorySwitchedOffSaysSoAndKeepsNothing) {
     EXPECT_FALSE(fs::exists(elsewhere / history::kHistoryFileName));
     service->waitIdle();
     EXPECT_TRUE(service->store()->listRuns({}).empty());
+}
+
+}  // namespace
+}  // namespace korvalo::testing
+
+namespace korvalo::testing {
+namespace {
+
+// An opened run carries the marks of the book chosen in the main window, as the advanced
+// window's lists do; the cells stay as the run saved them.
+TEST_F(HistoryWindowTest, OpenedRunsCarryTheBooksMarks) {
+    const fs::path savedRoot = sharedState().dataRoot;
+    const fs::path book = folder / "book";
+    fs::create_directories(book);
+    sharedState().dataRoot = book;
+    {
+        RecordStore store(book, clock);
+        ASSERT_TRUE(store.createPlan(gbk("女装")).done());
+        ASSERT_TRUE(store.createProductId(gbk("女装"), "123").done());
+        ASSERT_TRUE(store.addKeywords(gbk("女装"), "123", gbk("男装 春")).done());
+    }
+    lists::KeywordMarkSource marks(clock);
+    marks.setBook(QStringLiteral("女装"), QStringLiteral("123"));
+    entry->setKeywordMarks(&marks);
+
+    fixReply(kRelatedPath, "男装", relatedReply({"男装 春", "男装 夏季"}));
+    runRelated("男装");
+    const auto shown = rowsOf(window->relatedList());
+    history::HistoryWindow* w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    auto* runs = in<lists::CheckListView>(w, "runList");
+    ASSERT_EQ(runs->rowCount(), 1);
+    runs->setSelectedRow(0);
+    in<QPushButton>(w, "openRunButton")->click();
+    auto* opened = in<lists::CheckListView>(w, "runResultList");
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(rowsOf(opened), shown);
+    auto* delegate = qobject_cast<lists::KeywordMarkDelegate*>(opened->itemDelegateForColumn(1));
+    ASSERT_NE(delegate, nullptr);
+    int marked = 0;
+    for (int r = 0; r < opened->rowCount(); ++r) {
+        const KeywordState* state = delegate->stateAt(opened->listModel()->index(r, 1));
+        if (state) {
+            ++marked;
+            EXPECT_EQ(cell(opened, r, 1), "男装 春");
+        }
+    }
+    EXPECT_EQ(marked, 1);
+    sharedState().dataRoot = savedRoot;
 }
 
 }  // namespace
