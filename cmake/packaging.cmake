@@ -9,13 +9,18 @@ if(WIN32)
   set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
   include(InstallRequiredSystemLibraries)
   # Qt's DLLs, plugins, translations and the WebEngine process beside the program.
-  get_target_property(korvalo_qmake Qt6::qmake IMPORTED_LOCATION)
-  get_filename_component(korvalo_qt_bin "${korvalo_qmake}" DIRECTORY)
-  find_program(KORVALO_WINDEPLOYQT windeployqt HINTS "${korvalo_qt_bin}" REQUIRED)
+  if(TARGET Qt6::windeployqt)
+    set(korvalo_windeployqt "$<TARGET_FILE:Qt6::windeployqt>")
+  else()
+    find_program(KORVALO_WINDEPLOYQT windeployqt
+                 HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" REQUIRED)
+    set(korvalo_windeployqt "${KORVALO_WINDEPLOYQT}")
+  endif()
   install(CODE "
     execute_process(
-      COMMAND \"${KORVALO_WINDEPLOYQT}\" --release --no-compiler-runtime
-              --dir \"\${CMAKE_INSTALL_PREFIX}\" \"\${CMAKE_INSTALL_PREFIX}/korvalo.exe\"
+      COMMAND \"${korvalo_windeployqt}\" $<IF:$<CONFIG:Debug>,--debug,--release>
+              --no-compiler-runtime --dir \"\${CMAKE_INSTALL_PREFIX}\"
+              \"\${CMAKE_INSTALL_PREFIX}/korvalo.exe\"
       COMMAND_ERROR_IS_FATAL ANY)")
 endif()
 
