@@ -7,8 +7,8 @@
 namespace korvalo {
 
 // `programFolder` is the folder of the executable; `overrideFolder` the value of
-// KORVALO_DATA_DIR (null or empty: not set). Creation failures are left to the first
-// read or write, which reports them.
+// KORVALO_DATA_DIR (null or empty: not set; UTF-8 on Windows). Creation failures are left to the
+// first read or write, which reports them.
 std::filesystem::path prepareDataRoot(const std::filesystem::path& programFolder,
                                       const char* overrideFolder);
 

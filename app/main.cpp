@@ -51,9 +51,16 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
+#ifdef _WIN32
+    // The setting's wide form as UTF-8, so a Chinese folder name survives.
+    const QByteArray dataDir = qEnvironmentVariable("KORVALO_DATA_DIR").toUtf8();
+    const char* dataDirSetting = dataDir.isEmpty() ? nullptr : dataDir.constData();
+#else
+    const char* dataDirSetting = std::getenv("KORVALO_DATA_DIR");
+#endif
     korvalo::sharedState().dataRoot = korvalo::prepareDataRoot(
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()),
-        std::getenv("KORVALO_DATA_DIR"));
+        dataDirSetting);
 
     static const korvalo::SystemClock clock;
     const auto history = korvalo::history::startHistory(korvalo::sharedState().dataRoot);

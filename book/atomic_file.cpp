@@ -6,7 +6,11 @@
 #include <random>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <algorithm>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,32 +125,76 @@ bool writeWholeFileAtomically(const fs::path& file, std::string_view bytes, std:
 
 #else
 
-bool writeWholeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
-    const fs::path temporary = temporaryBeside(file);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            setError(error, systemReason(errno ? errno : EIO));
-            return false;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            setError(error, systemReason(EIO));
-            return false;
+namespace {
+
+// The system's reason for a Win32 error code, as UTF-8.
+std::string windowsReason(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out;
+    if (n > 0 && text != nullptr) {
+        DWORD length = n;
+        while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' ||
+                              text[length - 1] == L' ' || text[length - 1] == L'.'))
+            --length;
+        const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                             nullptr, nullptr);
+        if (size > 0) {
+            out.resize(static_cast<std::size_t>(size));
+            WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), size,
+                                nullptr, nullptr);
         }
     }
-    std::error_code ec;
-    fs::rename(temporary, file, ec);  // MoveFileEx with replace-existing
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        setError(error, ec.message());
+    if (text != nullptr) LocalFree(text);
+    if (out.empty()) out = "Windows error " + std::to_string(code);
+    return out;
+}
+
+}  // namespace
+
+bool writeWholeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
+    // A name taken by a temporary file that a killed writer left behind is skipped. Paths go
+    // to the system as UTF-16.
+    fs::path temporary;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 64 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = temporaryBeside(file);
+        handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        setError(error, windowsReason(GetLastError()));
         return false;
     }
+    auto fail = [&](DWORD code) {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        DeleteFileW(temporary.c_str());
+        setError(error, windowsReason(code));
+        return false;
+    };
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, data, chunk, &written, nullptr)) return fail(GetLastError());
+        data += written;
+        left -= written;
+    }
+    // The bytes reach the disk before the name moves, as fsync does on POSIX.
+    if (!FlushFileBuffers(handle)) return fail(GetLastError());
+    if (!CloseHandle(handle)) {
+        handle = INVALID_HANDLE_VALUE;
+        return fail(GetLastError());
+    }
+    handle = INVALID_HANDLE_VALUE;
+    // The replacement itself is flushed before the call returns.
+    if (!MoveFileExW(temporary.c_str(), file.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return fail(GetLastError());
     return true;
 }
 

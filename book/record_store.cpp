@@ -100,10 +100,40 @@ Bytes markDeleted(std::string_view book, const std::unordered_set<Text>& foldedK
 
 }  // namespace
 
+#ifdef _WIN32
+namespace {
+
+// UTF-16 units of a Windows name as the little-endian bytes the code-page layer takes.
+Text gbkOfWide(const std::wstring& wide) {
+    Bytes utf16;
+    utf16.reserve(wide.size() * 2);
+    for (wchar_t unit : wide) {
+        utf16.push_back(static_cast<char>(unit & 0xFF));
+        utf16.push_back(static_cast<char>((unit >> 8) & 0xFF));
+    }
+    return utf16ToGbk(utf16);
+}
+
+}  // namespace
+
+fs::path pathComponent(const Text& gbkName) {
+    // Code page 936 to UTF-16 through the system's converter; the name goes to the wide calls.
+    const Bytes utf16 = gbkToUtf16(gbkName);
+    std::wstring wide;
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
+        const auto unit = static_cast<wchar_t>(static_cast<unsigned char>(utf16[i]) |
+                                               static_cast<unsigned char>(utf16[i + 1]) << 8);
+        if (unit == 0) break;
+        wide.push_back(unit);
+    }
+    return fs::path(wide);
+}
+#else
 fs::path pathComponent(const Text& gbkName) {
     const Text utf8 = gbkToUtf8(gbkName);
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
+#endif
 
 std::vector<Text> listSubdirectories(const fs::path& folder) {
     std::vector<Text> names;
@@ -112,11 +142,18 @@ std::vector<Text> listSubdirectories(const fs::path& folder) {
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_directory(typeError)) continue;
+#ifdef _WIN32
+        const std::wstring wide = it->path().filename().wstring();
+        if (wide.empty() || wide.front() == L'.') continue;
+        Text gbk = gbkOfWide(wide);
+        if (pathComponent(gbk).native() != wide) continue;
+#else
         const std::u8string raw = it->path().filename().u8string();
         const std::string utf8(raw.begin(), raw.end());
         if (utf8.empty() || utf8.front() == '.') continue;
         Text gbk = utf8ToGbk(utf8);
         if (gbkToUtf8(gbk) != utf8) continue;
+#endif
         names.push_back(std::move(gbk));
     }
     std::sort(names.begin(), names.end());

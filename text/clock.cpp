@@ -21,7 +21,11 @@ constexpr const char* kSecond = "\xC3\xEB";  // 秒
 LocalDateTime SystemClock::now() const {
     const std::time_t seconds = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
     localtime_r(&seconds, &local);
+#endif
     LocalDateTime t;
     t.year = local.tm_year + 1900;
     t.month = local.tm_mon + 1;

@@ -20,6 +20,12 @@ Text join(const std::vector<Text>& items, std::string_view separator) {
     return out;
 }
 
+Text withClosingSemicolon(std::string_view text) {
+    Text t = trim(text);
+    if (!t.empty() && t.back() != ';') t += ';';
+    return t;
+}
+
 }  // namespace
 
 Text cookieName(std::string_view item) {
@@ -52,6 +58,37 @@ Text mergeCookieLists(Text& oldCookies, std::string_view newCookies) {
     }
     oldCookies = join(unique, "; ");
     return oldCookies;
+}
+
+bool isDroppedCookieItem(std::string_view item) {
+    return item.ends_with("=") || item.ends_with("=deleted");
+}
+
+Text mergeCookieText(Text& base, Text& added) {
+    base = withClosingSemicolon(base);
+    added = withClosingSemicolon(added);
+    std::vector<Text> items = split(base, ";");
+    for (const Text& piece : split(added, ";")) {
+        if (piece.find('=') == Text::npos) continue;
+        const Text name = cookieName(piece);
+        bool found = false;
+        for (Text& item : items) {
+            if (item.find('=') != Text::npos && cookieName(item) == name) {
+                item = piece;
+                found = true;
+            }
+        }
+        if (!found) items.push_back(piece);
+    }
+    Text merged;
+    for (const Text& item : items) {
+        const Text t = trim(item);
+        if (t.empty() || isDroppedCookieItem(t)) continue;
+        merged += t;
+        merged += "; ";
+    }
+    base = trim(merged);
+    return base;
 }
 
 }  // namespace korvalo

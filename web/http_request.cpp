@@ -12,22 +12,6 @@ namespace korvalo {
 
 namespace {
 
-Text withClosingSemicolon(std::string_view text) {
-    Text t = trim(text);
-    if (!t.empty() && t.back() != ';') t += ';';
-    return t;
-}
-
-// The name of a cookie item: what stands before its first "=", trimmed.
-Text itemName(std::string_view item) {
-    return trim(item.substr(0, item.find('=')));
-}
-
-// A reply drops a cookie by giving it an empty value or the value "deleted".
-bool isDroppedItem(std::string_view item) {
-    return item.ends_with("=") || item.ends_with("=deleted");
-}
-
 struct HeaderLine {
     std::string name;
     std::string value;
@@ -90,33 +74,6 @@ Text defaultHeaderBlock(std::string_view url) {
         "\r\nAccept: */*\r\nAccept-Language: zh-cn\r\nUser-Agent: Mozilla/5.0 (compatible; MSIE "
         "9.0; Windows NT 6.1; Trident/5.0)\r\nContent-Type: application/x-www-form-urlencoded";
     return block;
-}
-
-Text mergeCookieText(Text& base, Text& added) {
-    base = withClosingSemicolon(base);
-    added = withClosingSemicolon(added);
-    std::vector<Text> items = split(base, ";");
-    for (const Text& piece : split(added, ";")) {
-        if (piece.find('=') == Text::npos) continue;
-        const Text name = itemName(piece);
-        bool found = false;
-        for (Text& item : items) {
-            if (item.find('=') != Text::npos && itemName(item) == name) {
-                item = piece;
-                found = true;
-            }
-        }
-        if (!found) items.push_back(piece);
-    }
-    Text merged;
-    for (const Text& item : items) {
-        const Text t = trim(item);
-        if (t.empty() || isDroppedItem(t)) continue;
-        merged += t;
-        merged += "; ";
-    }
-    base = trim(merged);
-    return base;
 }
 
 Bytes scriptedHttpRequest(std::string_view url, std::string_view method, std::string_view body,
@@ -184,7 +141,7 @@ Bytes scriptedHttpRequest(std::string_view url, std::string_view method, std::st
         // again with the next request.
         for (const Text& piece : split(setCookies, ";")) {
             const Text item = trim(piece);
-            if (item.find('=') != Text::npos && isDroppedItem(item))
+            if (item.find('=') != Text::npos && isDroppedCookieItem(item))
                 store.removeCookie(domain, item.substr(0, item.find('=')));
         }
         for (const Text& piece : split(cookieText, ";")) {

@@ -7,17 +7,12 @@
 
 #include "text/text.h"
 #include "web/cookie_store.h"
+#include "web/cookie_text.h"
 
 namespace korvalo {
 
 // Sent when the caller gives no header lines (five lines; the URL itself is the Referer).
 Text defaultHeaderBlock(std::string_view url);
-
-// Merges `added` into `base`: an item of `added` whose name (text before its first "=") equals
-// the name of items in `base` replaces them in place, a new one is appended; then items with
-// an empty value or the value "deleted" are dropped. Both arguments are left trimmed and
-// ending in ";"; `base` receives the result, "a=1; b=2;" (or the empty text).
-Text mergeCookieText(Text& base, Text& added);
 
 // The exchange. Arguments, in order: the URL; the method (upper-cased, empty = GET); the text
 // body; the caller's cookie text (in and out: the store's cookies for the URL's cookie domain

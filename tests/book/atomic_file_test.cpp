@@ -2,7 +2,9 @@
 #include "book/atomic_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "app/data_root.h"
 #include "store_fixture.h"
@@ -27,10 +29,16 @@ TEST(AtomicFile, ReplacesContentAndKeepsPermissions) {
     const fs::path file = temp.path() / "book.txt";
     ASSERT_TRUE(writeWholeFileAtomically(file, std::string("a\0b", 3)));
     EXPECT_EQ(readBytes(file), std::string("a\0b", 3));
+#ifdef _WIN32
+    // Windows files take their access rights from the folder; there are no modes to keep.
+    ASSERT_TRUE(writeWholeFileAtomically(file, "new"));
+    EXPECT_EQ(readBytes(file), "new");
+#else
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(writeWholeFileAtomically(file, "new"));
     EXPECT_EQ(readBytes(file), "new");
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
     EXPECT_TRUE(onlyEntryIs(temp.path(), "book.txt"));
 }
 
@@ -72,7 +80,12 @@ TEST(DataRoot, ShujuBesideTheProgramUnlessOverridden) {
     EXPECT_EQ(readBytes(root / "kept"), "1");
 
     const fs::path other = temp.path() / "a" / "b";
+#ifdef _WIN32
+    const std::u8string setting = other.u8string();
+    EXPECT_EQ(prepareDataRoot(temp.path(), reinterpret_cast<const char*>(setting.c_str())), other);
+#else
     EXPECT_EQ(prepareDataRoot(temp.path(), other.c_str()), other);
+#endif
     EXPECT_TRUE(fs::is_directory(other));
 }
 

@@ -2,7 +2,9 @@
 #include "book/record_store.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -206,10 +208,18 @@ TEST_F(RecordStoreTest, DeleteRemovesOnlyFoldersInsideTheStore) {
     // deleting the plan removes the link only.
     TempFolder elsewhere;
     fs::create_directory(elsewhere.path() / "77");
-    fs::create_directory_symlink(elsewhere.path(), temp.path() / "linked");
-    EXPECT_EQ(store.deleteProductId("linked", "77").outcome, StoreOutcome::DeleteFailed);
-    EXPECT_TRUE(store.deletePlan("linked").done());
-    EXPECT_TRUE(fs::exists(elsewhere.path() / "77"));
+    std::error_code linkError;
+    fs::create_directory_symlink(elsewhere.path(), temp.path() / "linked", linkError);
+#ifndef _WIN32
+    ASSERT_FALSE(linkError) << linkError.message();
+#endif
+    // Windows makes links only with a privilege (Wine not at all); without one this part is
+    // left out.
+    if (!linkError) {
+        EXPECT_EQ(store.deleteProductId("linked", "77").outcome, StoreOutcome::DeleteFailed);
+        EXPECT_TRUE(store.deletePlan("linked").done());
+        EXPECT_TRUE(fs::exists(elsewhere.path() / "77"));
+    }
 
     ASSERT_TRUE(store.deletePlan(plan).done());
     EXPECT_TRUE(store.plans().empty());
@@ -270,6 +280,8 @@ TEST(StoreNames, ProblemsByKind) {
     }
 }
 
+#ifndef _WIN32
+// Disk full is brought about with a POSIX file size limit.
 TEST_F(RecordStoreTest, AFailedWriteKeepsTheOldBookAndIsReported) {
     makeProduct();
     writeBytes(bookFile(), fixture("keyword_book_gbk.txt") + std::string(4000, 'x'));
@@ -295,6 +307,7 @@ TEST_F(RecordStoreTest, AFailedWriteKeepsTheOldBookAndIsReported) {
         if (entry.path().filename().string().starts_with(".")) leftovers.push_back(entry.path());
     EXPECT_TRUE(leftovers.empty());
 }
+#endif
 
 TEST_F(RecordStoreTest, UnwritableOrUnreadablePlacesAreReported) {
     makeProduct();

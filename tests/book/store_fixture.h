@@ -1,11 +1,14 @@
 // Helpers of the record store tests: a fixed clock, a fresh temporary data root, raw file access.
 #pragma once
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "text/clock.h"
@@ -45,16 +48,35 @@ inline std::string fixture(const char* name) {
 // A fresh folder that is removed again at the end of the test.
 class TempFolder {
   public:
+#ifdef _WIN32
+    // A Chinese folder name: every path of the test then needs the UTF-16 file calls.
+    TempFolder() {
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() /
+                (U("korvalo-账本-") += std::to_wstring(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec)) {
+                path_ = candidate;
+                return;
+            }
+        }
+    }
+#else
     TempFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "korvalo-store-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
+#endif
     ~TempFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const {
+        return path_;
+    }
 
   private:
     std::filesystem::path path_;

@@ -63,6 +63,9 @@ TEST_F(ExportFileTest, FailureIsReportedAndLeavesTheOldFile) {
     EXPECT_EQ(filesIn().size(), 1u);  // only taken.xls: no temporary left, "missing" not made
 }
 
+#ifndef _WIN32
+// The workbook is read back through the unzip command, which the Windows run does not have.
+
 // The sheet XML as a grid of cell texts: inline strings or number values, by cell reference.
 std::map<std::string, std::string> sheetCells(const std::string& xml) {
     std::map<std::string, std::string> cells;
@@ -108,6 +111,7 @@ TEST_F(ExportFileTest, WorkbookOpensBackWithTheListsTexts) {
     EXPECT_TRUE(std::regex_search(xml, std::regex(R"(<c r="A2"[^>]*><v>1</v>)")));
     EXPECT_TRUE(std::regex_search(xml, std::regex(R"(<c r="A4"[^>]*t="inlineStr")")));
 }
+#endif
 
 }  // namespace
 }  // namespace korvalo::lists

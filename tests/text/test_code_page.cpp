@@ -68,6 +68,9 @@ TEST(CodePage, InvalidGbkIsReplacedAndConversionGoesOn) {
          "a\xFF"
          "b",
          "a" + r + "b"},
+#ifndef _WIN32
+        // iconv has no characters for the user-defined areas; Windows maps them to the private
+        // use area.
         {"user-defined area AAA1",
          "a\xAA\xA1"
          "b",
@@ -77,6 +80,7 @@ TEST(CodePage, InvalidGbkIsReplacedAndConversionGoesOn) {
          "\xA1\x40"
          "z",
          r + "z"},
+#endif
         {"many in a row", "\xFF\xFF\xFF", r + r + r},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,9 @@
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cfloat>
 #include <clocale>
@@ -26,11 +28,17 @@ Text gbk(std::string_view utf8) {
 
 // "%.13g" as the C library writes it in the "C" locale.
 std::string printfReference(double value) {
+#ifdef _WIN32
+    // The tests that use it run in the "C" locale; MinGW's snprintf writes C99 exponents.
+    char buffer[64];
+    snprintf(buffer, sizeof buffer, "%.13g", value);
+#else
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const locale_t previous = uselocale(c);
     char buffer[64];
     snprintf(buffer, sizeof buffer, "%.13g", value);
     uselocale(previous);
+#endif
     return buffer;
 }
 
@@ -56,6 +64,16 @@ TEST(NumberOfText, ReadsTheLeadingNumber) {
         {"inf", inf},
         {"-INFINITY", -inf},
         {"1e999", inf},
+        {"-1e999", -inf},
+        {"1e-999", 0},
+        {"0.00000000000000000000000000000000000000000000000000000000000000001e999", inf},
+        {"0x.8p1", 1},
+        {"0x1p-2000", 0},
+        {"-0x10", -16},
+        {"0x", 0},
+        {"0xg", 0},
+        {"+-1", 0},
+        {"\v\f\r3", 3},
         {"abc", 0},
         {"", 0},
         {".e1", 0},
@@ -149,6 +167,11 @@ TEST(CountText, PlainIntegers) {
 
 // Finds or builds a locale whose decimal point is a comma.
 bool switchToCommaLocale() {
+#ifdef _WIN32
+    for (const char* name : {"de-DE", "German_Germany.1252", "French_France.1252"})
+        if (std::setlocale(LC_ALL, name) != nullptr) return true;
+    return false;
+#else
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
         if (std::setlocale(LC_ALL, name) != nullptr) return true;
     const auto dir =
@@ -164,6 +187,7 @@ bool switchToCommaLocale() {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return ok;
+#endif
 }
 
 TEST(Numbers, IndependentOfTheProcessLocale) {

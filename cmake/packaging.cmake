@@ -1,0 +1,46 @@
+# Install layout and packages: one folder with the program, its libraries and, at run time, the
+# book folder "shuju" beside the program (the program makes it on first start).
+install(TARGETS korvalo RUNTIME DESTINATION .)
+
+if(WIN32)
+  # A window program: no console window opens beside it.
+  set_target_properties(korvalo PROPERTIES WIN32_EXECUTABLE ON)
+  # The MSVC runtime DLLs.
+  set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
+  include(InstallRequiredSystemLibraries)
+  # Qt's DLLs, plugins, translations and the WebEngine process beside the program.
+  if(TARGET Qt6::windeployqt)
+    set(korvalo_windeployqt "$<TARGET_FILE:Qt6::windeployqt>")
+  else()
+    find_program(KORVALO_WINDEPLOYQT windeployqt
+                 HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" REQUIRED)
+    set(korvalo_windeployqt "${KORVALO_WINDEPLOYQT}")
+  endif()
+  install(CODE "
+    execute_process(
+      COMMAND \"${korvalo_windeployqt}\" $<IF:$<CONFIG:Debug>,--debug,--release>
+              --no-compiler-runtime --dir \"\${CMAKE_INSTALL_PREFIX}\"
+              \"\${CMAKE_INSTALL_PREFIX}/korvalo.exe\"
+      COMMAND_ERROR_IS_FATAL ANY)")
+endif()
+
+set(CPACK_PACKAGE_NAME "Korvalo")
+set(CPACK_PACKAGE_VENDOR "Korvalo")
+set(CPACK_PACKAGE_VERSION "0.1.0")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "直通车数据整合软件")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Korvalo")
+set(CPACK_PACKAGE_EXECUTABLES "korvalo;Korvalo")
+if(WIN32)
+  set(CPACK_GENERATOR "ZIP;NSIS")
+  # The book lives beside the program, so the program goes where its user may write: the
+  # user's own programs folder, installed without administrator rights.
+  set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\\\Programs")
+  set(CPACK_NSIS_DEFINES "RequestExecutionLevel user")
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+  set(CPACK_NSIS_MUI_FINISHPAGE_RUN "korvalo.exe")
+  set(CPACK_NSIS_DISPLAY_NAME "Korvalo")
+  set(CPACK_NSIS_PACKAGE_NAME "Korvalo")
+else()
+  set(CPACK_GENERATOR "TGZ")
+endif()
+include(CPack)
