@@ -2,36 +2,31 @@
 
 #include <xlsxwriter.h>
 
-#include <atomic>
 #include <cmath>
-#include <fstream>
-#include <system_error>
 
+#include "lists/exclusive_temp_file.h"
 #include "text/code_page.h"
 #include "text/numbers.h"
 
 namespace korvalo::lists {
 namespace {
 
-std::filesystem::path temporaryBeside(const std::filesystem::path& path) {
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp = path;
-    temp += ".part" + std::to_string(counter++);
-    return temp;
-}
-
 void setError(std::string* error, std::string text) {
     if (error != nullptr) *error = std::move(text);
 }
 
-bool renameOver(const std::filesystem::path& temp, const std::filesystem::path& path,
-                std::string* error) {
-    std::error_code code;
-    std::filesystem::rename(temp, path, code);
-    if (!code) return true;
-    setError(error, code.message());
-    std::filesystem::remove(temp, code);
-    return false;
+// Short Chinese reasons for the writer's failures.
+std::string workbookFailureReason(lxw_error failure) {
+    switch (failure) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return "内存不足";
+        case LXW_ERROR_CREATING_XLSX_FILE:
+            return "无法创建表格文件";
+        case LXW_ERROR_CREATING_TMPFILE:
+            return "无法创建临时文件";
+        default:
+            return "写入表格文件出错";
+    }
 }
 
 // Excel keeps at most this many characters in a cell.
@@ -61,37 +56,30 @@ bool isPlainNumber(std::string_view text, double& value) {
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error) {
-    const std::filesystem::path temp = temporaryBeside(path);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            setError(error, "cannot create the file");
-            return false;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            setError(error, "cannot write the file");
-            return false;
-        }
+    ExclusiveTempFile temp(path);
+    if (!temp.write(bytes) || !temp.replaceTarget()) {
+        setError(error, temp.error());
+        return false;
     }
-    return renameOver(temp, path, error);
+    return true;
 }
 
 bool writeListWorkbook(const ListStore& list, const std::filesystem::path& path,
                        std::string* error) {
     if (list.rowCount() + 1 > LXW_ROW_MAX || list.columnCount() > LXW_COL_MAX) {
-        setError(error, "too many rows or columns for a workbook");
+        setError(error, "行数或列数超出了表格的上限");
         return false;
     }
-    const std::filesystem::path temp = temporaryBeside(path);
+    ExclusiveTempFile temp(path);
+    if (!temp.created()) {
+        setError(error, temp.error());
+        return false;
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;  // rows go out in order; keeps 100,000 rows cheap
-    lxw_workbook* workbook = workbook_new_opt(temp.string().c_str(), &options);
+    lxw_workbook* workbook = workbook_new_opt(temp.reopenName().c_str(), &options);
     if (workbook == nullptr) {
-        setError(error, "cannot create the workbook");
+        setError(error, "无法创建表格文件");
         return false;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
@@ -116,12 +104,14 @@ bool writeListWorkbook(const ListStore& list, const std::filesystem::path& path,
     const lxw_error closed = workbook_close(workbook);
     if (failure == LXW_NO_ERROR) failure = closed;
     if (failure != LXW_NO_ERROR) {
-        setError(error, lxw_strerror(failure));
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
+        setError(error, workbookFailureReason(failure));
         return false;
     }
-    return renameOver(temp, path, error);
+    if (!temp.replaceTarget()) {
+        setError(error, temp.error());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace korvalo::lists
