@@ -29,7 +29,7 @@ std::string fileErrorReason(int code) {
         case ENOTEMPTY:
             return "文件夹不是空的";
         case ELOOP:
-            return "链接层数过多（可能指向自身）";
+            return "链接层数过多，可能指向自身";
         case EBUSY:
         case ETXTBSY:
             return "文件正被占用";
@@ -48,14 +48,14 @@ std::string fileErrorReason(int code) {
         case EXDEV:
             return "不能跨磁盘移动文件";
         default:
-            return "系统错误（代码 " + std::to_string(code) + "）";
+            return "系统错误，代码 " + std::to_string(code);
     }
 }
 
 std::string fileErrorReason(const std::error_code& error) {
     const std::error_condition portable = error.default_error_condition();
     if (portable.category() == std::generic_category()) return fileErrorReason(portable.value());
-    return "系统错误（代码 " + std::to_string(error.value()) + "）";
+    return "系统错误，代码 " + std::to_string(error.value());
 }
 
 }  // namespace korvalo

@@ -8,7 +8,7 @@
 namespace korvalo {
 
 // The reason for an errno value; an error without a short text of its own gives
-// "系统错误（代码 N）".
+// "系统错误，代码 N".
 std::string fileErrorReason(int errnoValue);
 
 // The reason for an error code of std::filesystem or of the system (Win32 codes are mapped

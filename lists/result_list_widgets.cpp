@@ -142,16 +142,15 @@ bool exportList(CheckListView* list, QWidget* parent) {
             path += QStringLiteral(".xlsx");
     }
 
-    // The file is written from the copy taken above.
+    // The file is made from the copy taken above, off the window thread (the copy is ours).
     std::string error;
     bool written = false;
     if (workbook) {
         written = writeOffTheWindowThread(
             [&] { return writeListWorkbook(snapshot, pathOf(path), &error); });
     } else {
-        const Text text = listToTabText(snapshot);
         written = writeOffTheWindowThread(
-            [&] { return writeFileAtomically(pathOf(path), text, &error); });
+            [&] { return writeFileAtomically(pathOf(path), listToTabText(snapshot), &error); });
     }
     if (written) {
         ui::seams().message(parent, QStringLiteral("导出成功"));

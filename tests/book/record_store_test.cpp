@@ -258,7 +258,7 @@ TEST_F(RecordStoreTest, NamesTheFileSystemCannotHoldAreRefusedBeforeAnythingIsMa
 TEST_F(RecordStoreTest, APlanThatLinksToItselfIsAFailureNotACrash) {
     makeProduct();
     fs::create_directory_symlink("loop", temp.path() / "loop");
-    const std::string loopReason = "链接层数过多（可能指向自身）";
+    const std::string loopReason = "链接层数过多，可能指向自身";
     struct Case {
         const char* what;
         StoreResult result;
