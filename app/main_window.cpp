@@ -210,8 +210,8 @@ void MainWindow::runOperation() {
     }
     if (r.done())
         seams().message(this, success);
-    else if (const QString problem = storeProblemMessage(r); !problem.isEmpty())
-        seams().message(this, problem);
+    else
+        showStoreProblem(this, r);
 }
 
 void MainWindow::showView() {
@@ -225,7 +225,7 @@ void MainWindow::showView() {
         store.view(toText(plans_->currentText()), toText(productIds_->currentText()),
                    static_cast<BookView>(view));
     if (!v.result.done()) {
-        seams().message(this, storeProblemMessage(v.result));
+        showStoreProblem(this, v.result);
         return;
     }
     editBox_->setPlainText(toEditText(v.text));

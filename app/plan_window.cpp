@@ -116,7 +116,7 @@ bool PlanWindow::planAndProductTyped() {
 
 bool PlanWindow::confirmDelete(const StoreResult& nameCheck) {
     if (!nameCheck.done()) {
-        seams().message(this, storeProblemMessage(nameCheck));
+        showStoreProblem(this, nameCheck);
         return false;
     }
     return seams().askYesNo(this, kDeleteWarning);
@@ -129,8 +129,7 @@ void PlanWindow::showOutcome(QComboBox* combo, const StoreResult& r) {
         fillCombo(combo, combo == plans_ ? store.plans()
                                          : store.productIds(toText(plans_->currentText())));
     }
-    if (const QString problem = storeProblemMessage(r); !problem.isEmpty())
-        seams().message(this, problem);
+    showStoreProblem(this, r);
 }
 
 }  // namespace korvalo::ui

@@ -12,12 +12,19 @@ namespace {
 
 const QString kCaption = QStringLiteral("信息：");
 
+void showBox(QMessageBox::Icon icon, QWidget* parent, const QString& text) {
+    QMessageBox box(icon, kCaption, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);  // names typed by the user are never read as markup
+    box.exec();
+}
+
 Seams realSeams() {
     Seams s;
     s.message = [](QWidget* parent, const QString& text) {
-        QMessageBox box(QMessageBox::Information, kCaption, text, QMessageBox::Ok, parent);
-        box.setTextFormat(Qt::PlainText);  // names typed by the user are never read as markup
-        box.exec();
+        showBox(QMessageBox::Information, parent, text);
+    };
+    s.failure = [](QWidget* parent, const QString& text) {
+        showBox(QMessageBox::Warning, parent, text);
     };
     s.askYesNo = [](QWidget* parent, const QString& text) {
         QMessageBox box(QMessageBox::Question, kCaption, text, QMessageBox::Yes | QMessageBox::No,

@@ -25,6 +25,9 @@ struct SaveDialogResult {
 struct Seams {
     // Message box with the caption "信息：" and an OK button, modal.
     std::function<void(QWidget* parent, const QString& text)> message;
+    // The same box with the warning icon, for a failure or a refusal: something the user
+    // asked for did not happen. Tests that record messages replace both.
+    std::function<void(QWidget* parent, const QString& text)> failure;
     // Yes/No question with the caption "信息："; true only for Yes.
     std::function<bool(QWidget* parent, const QString& text)> askYesNo;
     std::function<SaveDialogResult(QWidget* parent, const SaveDialogRequest& request)> saveFile;

@@ -1,10 +1,13 @@
 #include "book/atomic_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <system_error>
+
+#include "book/file_error_reason.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -26,19 +30,114 @@ void setError(std::string* error, const std::string& what) {
 }
 
 std::string systemReason(int code) {
-    return std::generic_category().message(code);
+    return fileErrorReason(code);
 }
 
-// A name no other writer picks: hidden (never listed as a plan or product) and unique.
+#ifdef _WIN32
+unsigned long currentProcessId() {
+    return ::GetCurrentProcessId();
+}
+
+bool processIsAlive(unsigned long pid) {
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;  // alive, not ours
+    DWORD code = 0;
+    const bool alive = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return alive;
+}
+#else
+unsigned long currentProcessId() {
+    return static_cast<unsigned long>(::getpid());
+}
+
+bool processIsAlive(unsigned long pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+#endif
+
+// Temporary files of `file` are named "." + name + ".tmp-" + the writer's process id + "-" +
+// a random number: hidden (never listed as a plan or product), unique, and telling whose they
+// are.
+std::string temporaryPrefix(const fs::path& file) {
+    const std::u8string name = file.filename().u8string();
+    return "." + std::string(name.begin(), name.end()) + ".tmp-";
+}
+
 fs::path temporaryBeside(const fs::path& file) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string suffix = ".tmp-" + std::to_string(random());
-    fs::path name = fs::path(".") += file.filename();
-    name += suffix;
-    return file.parent_path() / name;
+    const std::string name =
+        temporaryPrefix(file) + std::to_string(currentProcessId()) + "-" + std::to_string(random());
+    return file.parent_path() / fs::path(std::u8string(name.begin(), name.end()));
+}
+
+// Removes the temporary files of `file` that writers killed mid-rewrite left behind. A file
+// is a leftover when the process named in it has ended; the files of this process (another
+// thread may be writing) and of any live process are kept, whatever they are.
+void removeLeftoverTemporaries(const fs::path& file) {
+    const std::string prefix = temporaryPrefix(file);
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::u8string raw = it->path().filename().u8string();
+        const std::string_view name(reinterpret_cast<const char*>(raw.data()), raw.size());
+        if (!name.starts_with(prefix)) continue;
+        const std::string_view owner = name.substr(prefix.size());
+        const size_t dash = owner.find('-');
+        if (dash == 0 || dash == std::string_view::npos) continue;
+        unsigned long pid = 0;
+        const auto parsed = std::from_chars(owner.data(), owner.data() + dash, pid);
+        if (parsed.ec != std::errc() || parsed.ptr != owner.data() + dash) continue;
+        if (pid == currentProcessId() || processIsAlive(pid)) continue;
+        std::error_code ignored;
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) fs::remove(it->path(), ignored);
+    }
 }
 
 }  // namespace
+
+#ifndef _WIN32
+
+FileRead readWholeFile(const fs::path& file) {
+    FileRead result;
+    int fd;
+    do fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // A missing file, or a missing folder on the way, reads as empty.
+        if (errno == ENOENT || errno == ENOTDIR) return result;
+        result.ok = false;
+        result.error = systemReason(errno);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        result.ok = false;
+        result.error = systemReason(EISDIR);
+        return result;
+    }
+    if (info.st_size > 0) result.bytes.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            result.ok = false;
+            result.error = systemReason(errno);
+            result.bytes.clear();
+            break;
+        }
+        result.bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return result;
+}
+
+#else
 
 FileRead readWholeFile(const fs::path& file) {
     FileRead result;
@@ -47,7 +146,7 @@ FileRead readWholeFile(const fs::path& file) {
     if (status.type() == fs::file_type::not_found) return result;
     if (ec) {
         result.ok = false;
-        result.error = ec.message();
+        result.error = fileErrorReason(ec);
         return result;
     }
     if (fs::is_directory(status)) {
@@ -70,9 +169,12 @@ FileRead readWholeFile(const fs::path& file) {
     return result;
 }
 
+#endif
+
 #ifndef _WIN32
 
 bool writeWholeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
+    removeLeftoverTemporaries(file);
     // A name taken by a temporary file that a killed writer left behind is skipped.
     fs::path temporary;
     int fd = -1;
@@ -155,6 +257,7 @@ std::string windowsReason(DWORD code) {
 }  // namespace
 
 bool writeWholeFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
+    removeLeftoverTemporaries(file);
     // A name taken by a temporary file that a killed writer left behind is skipped. Paths go
     // to the system as UTF-16.
     fs::path temporary;

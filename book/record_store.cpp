@@ -9,6 +9,7 @@
 
 #include "app/shared_state.h"
 #include "book/atomic_file.h"
+#include "book/file_error_reason.h"
 #include "text/code_page.h"
 #include "text/text_cuts.h"
 
@@ -160,8 +161,15 @@ std::vector<Text> listSubdirectories(const fs::path& folder) {
     return names;
 }
 
-RecordStore::RecordStore(fs::path dataRoot, const Clock& clock)
-    : root_(std::move(dataRoot)), clock_(clock) {}
+RecordStore::RecordStore(fs::path dataRoot, const Clock& clock, std::chrono::milliseconds lockWait)
+    : root_(std::move(dataRoot)), clock_(clock), lockWait_(lockWait) {}
+
+StoreResult RecordStore::lockProblem(const DataFolderLock& lock, StoreOutcome failure,
+                                     const Text& name) {
+    if (lock.held()) return {};
+    if (lock.busy()) return outcome(StoreOutcome::Busy);
+    return outcome(failure, name, lock.error());
+}
 
 std::vector<Text> RecordStore::plans() const {
     return listSubdirectories(root_);
@@ -187,6 +195,13 @@ StoreResult RecordStore::checkPlanAndProduct(const Text& plan, const Text& produ
 }
 
 StoreResult RecordStore::appendLogEntry(const fs::path& folder, const Text& entry) {
+    DataFolderLock lock(root_, lockWait_);
+    if (StoreResult r = lockProblem(lock, StoreOutcome::LogWriteFailed, kLogFileName); !r.done())
+        return r;
+    return appendLogEntryLocked(folder, entry);
+}
+
+StoreResult RecordStore::appendLogEntryLocked(const fs::path& folder, const Text& entry) {
     const fs::path file = folder / pathComponent(kLogFileName);
     FileRead old = readWholeFile(file);
     if (!old.ok) return outcome(StoreOutcome::LogWriteFailed, kLogFileName, old.error);
@@ -200,16 +215,22 @@ StoreResult RecordStore::appendLogEntry(const fs::path& folder, const Text& entr
 
 StoreResult RecordStore::createIn(const fs::path& parent, const Text& name) {
     const fs::path folder = parent / pathComponent(name);
+    std::error_code created;
+    fs::create_directory(folder, created);  // one level only; an existing folder is fine
     std::error_code ec;
-    fs::create_directory(folder, ec);  // one level only; an existing folder is fine
-    if (!fs::is_directory(folder)) {
-        if (!fs::is_directory(parent)) return outcome(StoreOutcome::MissingPlan);
+    if (fs::status(folder, ec).type() != fs::file_type::directory) {
+        // A parent that is missing, or is no folder, is a missing plan.
+        std::error_code parentError;
+        const fs::file_type parentType = fs::status(parent, parentError).type();
+        if (parentType == fs::file_type::not_found ||
+            (parentType != fs::file_type::directory && !parentError))
+            return outcome(StoreOutcome::MissingPlan);
+        if (ec.value() == ENOENT) ec.clear();
+        const std::error_code& why = ec ? ec : created ? created : parentError;
         return outcome(StoreOutcome::CreateFailed, name,
-                       ec ? ec.message() : std::generic_category().message(EEXIST));
+                       why ? fileErrorReason(why) : fileErrorReason(EEXIST));
     }
-    StoreResult logged = appendLogEntry(folder, name + kCreated);
-    if (!logged.done()) return logged;
-    return {};
+    return appendLogEntryLocked(folder, name + kCreated);
 }
 
 StoreResult RecordStore::deleteIn(const fs::path& parent, const Text& name) {
@@ -217,20 +238,25 @@ StoreResult RecordStore::deleteIn(const fs::path& parent, const Text& name) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(target, ec);
     if (status.type() == fs::file_type::not_found) return {};
+    if (ec) return outcome(StoreOutcome::DeleteFailed, name, fileErrorReason(ec));
     // Only folders are plans or product ids; a file of the same name (a log) is left alone.
     const bool link = fs::is_symlink(status);
     if (!link && !fs::is_directory(status)) return {};
     // The folder must really lie under the data root, whatever links stand on the way.
-    const fs::path realRoot = fs::weakly_canonical(root_, ec);
-    const fs::path realParent = fs::weakly_canonical(parent, ec);
+    std::error_code rootError, parentError;
+    const fs::path realRoot = fs::weakly_canonical(root_, rootError);
+    const fs::path realParent = fs::weakly_canonical(parent, parentError);
+    if (rootError || parentError)
+        return outcome(StoreOutcome::DeleteFailed, name,
+                       fileErrorReason(rootError ? rootError : parentError));
     const fs::path relative = realParent.lexically_relative(realRoot);
-    if (ec || relative.empty() || *relative.begin() == "..")
+    if (relative.empty() || *relative.begin() == "..")
         return outcome(StoreOutcome::DeleteFailed, name, "不在数据目录内");  // reasons are UTF-8
     if (link)
         fs::remove(target, ec);  // the link only, never what it points to
     else
         fs::remove_all(target, ec);
-    if (ec) return outcome(StoreOutcome::DeleteFailed, name, ec.message());
+    if (ec) return outcome(StoreOutcome::DeleteFailed, name, fileErrorReason(ec));
     return {};
 }
 
@@ -238,6 +264,8 @@ StoreResult RecordStore::createPlan(const Text& plan) {
     if (plan.empty()) return outcome(StoreOutcome::NothingToDo);
     StoreResult r = checkPlan(plan);
     if (!r.done()) return r;
+    DataFolderLock lock(root_, lockWait_);
+    if (r = lockProblem(lock, StoreOutcome::CreateFailed, trim(plan)); !r.done()) return r;
     r = createIn(root_, trim(plan));
     if (r.outcome == StoreOutcome::MissingPlan) {
         // The data root itself is gone.
@@ -251,6 +279,8 @@ StoreResult RecordStore::deletePlan(const Text& plan) {
     if (plan.empty()) return outcome(StoreOutcome::NothingToDo);
     StoreResult r = checkPlan(plan);
     if (!r.done()) return r;
+    DataFolderLock lock(root_, lockWait_);
+    if (r = lockProblem(lock, StoreOutcome::DeleteFailed, trim(plan)); !r.done()) return r;
     return deleteIn(root_, trim(plan));
 }
 
@@ -258,6 +288,8 @@ StoreResult RecordStore::createProductId(const Text& plan, const Text& productId
     if (plan.empty() || productId.empty()) return outcome(StoreOutcome::NothingToDo);
     StoreResult r = checkPlanAndProduct(plan, productId);
     if (!r.done()) return r;
+    DataFolderLock lock(root_, lockWait_);
+    if (r = lockProblem(lock, StoreOutcome::CreateFailed, trim(productId)); !r.done()) return r;
     r = createIn(root_ / pathComponent(trim(plan)), trim(productId));
     if (r.outcome == StoreOutcome::MissingPlan) r.file = trim(plan);
     return r;
@@ -267,6 +299,8 @@ StoreResult RecordStore::deleteProductId(const Text& plan, const Text& productId
     if (plan.empty() || productId.empty()) return outcome(StoreOutcome::NothingToDo);
     StoreResult r = checkPlanAndProduct(plan, productId);
     if (!r.done()) return r;
+    DataFolderLock lock(root_, lockWait_);
+    if (r = lockProblem(lock, StoreOutcome::DeleteFailed, trim(productId)); !r.done()) return r;
     return deleteIn(root_ / pathComponent(trim(plan)), trim(productId));
 }
 
@@ -286,6 +320,8 @@ StoreResult RecordStore::editBook(const Text& plan, const Text& productId, const
     StoreResult r = productFolder(plan, productId, folder);
     if (!r.done()) return r;
     if (editText.empty()) return outcome(StoreOutcome::NothingToDo);
+    DataFolderLock lock(root_, lockWait_);
+    if (r = lockProblem(lock, StoreOutcome::WriteFailed, fileName); !r.done()) return r;
     const fs::path file = folder / pathComponent(fileName);
     FileRead book = readWholeFile(file);
     if (!book.ok) return outcome(StoreOutcome::ReadFailed, fileName, book.error);
@@ -294,7 +330,7 @@ StoreResult RecordStore::editBook(const Text& plan, const Text& productId, const
     if (!writeWholeFileAtomically(file, book.bytes, &error))
         return outcome(StoreOutcome::WriteFailed, fileName, error);
     if (logEntry.empty()) return {};
-    return appendLogEntry(folder, logEntry);
+    return appendLogEntryLocked(folder, logEntry);
 }
 
 StoreResult RecordStore::addKeywords(const Text& plan, const Text& productId,

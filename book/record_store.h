@@ -1,13 +1,17 @@
 // The local book: plans and product ids as folders under the data root, and in each product
 // folder the keyword records, the good keywords and the operation log. Nothing is kept in
-// memory; every call reads whole files and writes them back whole (atomically).
+// memory; every call reads whole files and writes them back whole (atomically), and every
+// change holds the data-folder lock from its first read to its last write, so copies of the
+// program sharing the folder never lose each other's changes.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "book/data_folder_lock.h"
 #include "book/store_names.h"
 #include "text/clock.h"
 #include "text/text.h"
@@ -25,6 +29,7 @@ enum class StoreOutcome {
     ReadFailed,      // an existing file could not be read; nothing was changed
     WriteFailed,     // the record file could not be written; the old one is untouched
     LogWriteFailed,  // the main change is saved but its operation log entry is not
+    Busy,            // another writer kept the data folder locked; nothing was changed
 };
 
 enum class NameKind { Plan, Product };
@@ -62,7 +67,9 @@ std::vector<Text> listSubdirectories(const std::filesystem::path& folder);
 class RecordStore {
   public:
     // Plan and product texts are the combo box texts as they stand; the store trims them.
-    RecordStore(std::filesystem::path dataRoot, const Clock& clock);
+    // `lockWait` is how long a change waits for another writer before it says Busy.
+    RecordStore(std::filesystem::path dataRoot, const Clock& clock,
+                std::chrono::milliseconds lockWait = DataFolderLock::kDefaultWait);
 
     const std::filesystem::path& dataRoot() const { return root_; }
 
@@ -89,6 +96,10 @@ class RecordStore {
     StoreResult appendLogEntry(const std::filesystem::path& folder, const Text& entry);
 
   private:
+    // Done when `lock` is held; else Busy, or `failure` for `name` with the system's reason.
+    static StoreResult lockProblem(const DataFolderLock& lock, StoreOutcome failure,
+                                   const Text& name);
+    StoreResult appendLogEntryLocked(const std::filesystem::path& folder, const Text& entry);
     StoreResult createIn(const std::filesystem::path& parent, const Text& name);
     StoreResult deleteIn(const std::filesystem::path& parent, const Text& name);
     StoreResult productFolder(const Text& plan, const Text& productId,
@@ -103,6 +114,7 @@ class RecordStore {
 
     std::filesystem::path root_;
     const Clock& clock_;
+    std::chrono::milliseconds lockWait_;
 };
 
 }  // namespace korvalo

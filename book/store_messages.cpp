@@ -1,6 +1,7 @@
 #include "book/store_messages.h"
 
 #include "app/qt_text.h"
+#include "app/ui_seams.h"
 
 namespace korvalo::ui {
 namespace {
@@ -22,6 +23,17 @@ QString nameProblemMessage(NameKind kind, NameProblem problem) {
                    QStringLiteral("不能是系统设备名（CON、PRN、AUX、NUL、COM1-COM9、LPT1-LPT9）");
         case NameProblem::ControlCharacter:
             return who + QStringLiteral("不能含有控制字符");
+        case NameProblem::InvalidCharacter:
+            return who + QStringLiteral("含有无法识别的字符");
+        case NameProblem::TooLong:
+#ifdef _WIN32
+            return who + QStringLiteral("太长，最多%1个字").arg(kMaxFolderNameUnits);
+#else
+            // UTF-8: a Chinese character takes three of the file system's bytes.
+            return who + QStringLiteral("太长，最多%1个汉字或%2个字母、数字")
+                             .arg(kMaxFolderNameUnits / 3)
+                             .arg(kMaxFolderNameUnits);
+#endif
         case NameProblem::None:
             break;
     }
@@ -29,8 +41,7 @@ QString nameProblemMessage(NameKind kind, NameProblem problem) {
 }
 
 QString reason(const StoreResult& r) {
-    return r.error.empty() ? QString()
-                           : QStringLiteral("（%1）").arg(QString::fromStdString(r.error));
+    return r.error.empty() ? QString() : QStringLiteral("（%1）").arg(QString::fromUtf8(r.error));
 }
 
 }  // namespace
@@ -57,8 +68,23 @@ QString storeProblemMessage(const StoreResult& r) {
             return QStringLiteral("保存“%1”失败，原有内容未改动").arg(name) + reason(r);
         case StoreOutcome::LogWriteFailed:
             return QStringLiteral("记录已保存，但写入“%1”失败").arg(name) + reason(r);
+        case StoreOutcome::Busy:
+            return dataFolderBusyMessage();
     }
     return {};
+}
+
+void showStoreProblem(QWidget* parent, const StoreResult& r) {
+    const QString text = storeProblemMessage(r);
+    if (text.isEmpty()) return;
+    if (r.outcome == StoreOutcome::NeedPlanAndProduct)
+        seams().message(parent, text);
+    else
+        seams().failure(parent, text);
+}
+
+QString dataFolderBusyMessage() {
+    return QStringLiteral("数据目录正被另一个程序使用，请稍后再试，本次未做任何修改");
 }
 
 }  // namespace korvalo::ui

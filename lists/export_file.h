@@ -1,6 +1,7 @@
 // Writing an exported list to disk: the tab-separated text as it is, or an Excel workbook.
-// Both are written atomically (a temporary file beside the target, then renamed over it), so
-// a failed export never leaves a half-written file or destroys the one it was replacing.
+// Both are written atomically (a temporary file beside the target, created exclusively under a
+// random name, then renamed over it), so a failed export never leaves a half-written file or
+// destroys the one it was replacing, and never writes through a link planted beside it.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,8 @@
 
 namespace korvalo::lists {
 
-// Returns false, with a short reason in `error`, when the file could not be written.
+// Returns false, with a short Chinese reason (UTF-8) in `error`, when the file could not be
+// written.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error = nullptr);
 

@@ -1,10 +1,9 @@
 // The Excel workbook form of an exported list (libxlsxwriter); declared in export_file.h.
 #include <xlsxwriter.h>
 
-#include <atomic>
 #include <cmath>
-#include <system_error>
 
+#include "lists/exclusive_temp_file.h"
 #include "lists/export_file.h"
 #include "text/code_page.h"
 #include "text/numbers.h"
@@ -12,15 +11,22 @@
 namespace korvalo::lists {
 namespace {
 
-std::filesystem::path temporaryBeside(const std::filesystem::path& path) {
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp = path;
-    temp += ".xlsx-part" + std::to_string(counter++);
-    return temp;
-}
-
 void setError(std::string* error, std::string text) {
     if (error != nullptr) *error = std::move(text);
+}
+
+// Short Chinese reasons for the writer's failures.
+std::string workbookFailureReason(lxw_error failure) {
+    switch (failure) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return "内存不足";
+        case LXW_ERROR_CREATING_XLSX_FILE:
+            return "无法创建表格文件";
+        case LXW_ERROR_CREATING_TMPFILE:
+            return "无法创建临时文件";
+        default:
+            return "写入表格文件出错";
+    }
 }
 
 // Excel keeps at most this many characters in a cell.
@@ -51,22 +57,19 @@ bool isPlainNumber(std::string_view text, double& value) {
 bool writeListWorkbook(const ListStore& list, const std::filesystem::path& path,
                        std::string* error) {
     if (list.rowCount() + 1 > LXW_ROW_MAX || list.columnCount() > LXW_COL_MAX) {
-        setError(error, "too many rows or columns for a workbook");
+        setError(error, "行数或列数超出了表格的上限");
         return false;
     }
-    const std::filesystem::path temp = temporaryBeside(path);
+    ExclusiveTempFile temp(path);
+    if (!temp.created()) {
+        setError(error, temp.error());
+        return false;
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;  // rows go out in order; keeps 100,000 rows cheap
-#ifdef _WIN32
-    // libxlsxwriter opens its file through the wide-character calls from a UTF-8 name.
-    const std::u8string name = temp.u8string();
-    lxw_workbook* workbook =
-        workbook_new_opt(reinterpret_cast<const char*>(name.c_str()), &options);
-#else
-    lxw_workbook* workbook = workbook_new_opt(temp.string().c_str(), &options);
-#endif
+    lxw_workbook* workbook = workbook_new_opt(temp.reopenName().c_str(), &options);
     if (workbook == nullptr) {
-        setError(error, "cannot create the workbook");
+        setError(error, "无法创建表格文件");
         return false;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
@@ -91,17 +94,14 @@ bool writeListWorkbook(const ListStore& list, const std::filesystem::path& path,
     const lxw_error closed = workbook_close(workbook);
     if (failure == LXW_NO_ERROR) failure = closed;
     if (failure != LXW_NO_ERROR) {
-        setError(error, lxw_strerror(failure));
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
+        setError(error, workbookFailureReason(failure));
         return false;
     }
-    std::error_code code;
-    std::filesystem::rename(temp, path, code);
-    if (!code) return true;
-    setError(error, code.message());
-    std::filesystem::remove(temp, code);
-    return false;
+    if (!temp.replaceTarget()) {
+        setError(error, temp.error());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace korvalo::lists

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <thread>
@@ -30,8 +31,14 @@ QString accessibleNameOf(ResultListKind kind) {
     return {};
 }
 
+// The file system's own form of a chosen name; unlike a conversion inside std::filesystem it
+// never throws, whatever the name holds.
 std::filesystem::path pathOf(const QString& path) {
-    return std::filesystem::path(path.toStdU16String());
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 // Runs a slow file write on a helper thread while the window keeps painting and keeps serving
@@ -109,6 +116,11 @@ void armRangeCheck(CheckListView* /*list*/, RangeCheckState& range, QWidget* mes
 }
 
 bool exportList(CheckListView* list, QWidget* parent) {
+    // The file holds the list as it was when the user asked for it: rows a running job adds
+    // while the dialog is open are not part of it.
+    ListStore snapshot;
+    list->readRows([&](const ListStore& store) { snapshot = store; });
+
     ui::SaveDialogRequest request;
     QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!desktop.isEmpty() && !desktop.endsWith(QLatin1Char('/'))) desktop += QLatin1Char('/');
@@ -130,27 +142,22 @@ bool exportList(CheckListView* list, QWidget* parent) {
             path += QStringLiteral(".xlsx");
     }
 
-    // The rows are read once, on the window thread; the file is written from that copy.
+    // The file is made from the copy taken above, off the window thread (the copy is ours).
     std::string error;
     bool written = false;
     if (workbook) {
-        ListStore snapshot;
-        list->readRows([&](const ListStore& store) { snapshot = store; });
         written = writeOffTheWindowThread(
             [&] { return writeListWorkbook(snapshot, pathOf(path), &error); });
     } else {
-        Text text;
-        list->readRows([&](const ListStore& store) { text = listToTabText(store); });
         written = writeOffTheWindowThread(
-            [&] { return writeFileAtomically(pathOf(path), text, &error); });
+            [&] { return writeFileAtomically(pathOf(path), listToTabText(snapshot), &error); });
     }
     if (written) {
         ui::seams().message(parent, QStringLiteral("导出成功"));
         return true;
     }
-    ui::seams().message(
-        parent, QStringLiteral("导出失败，无法写入文件：%1\n%2")
-                    .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(error.c_str())));
+    ui::seams().failure(parent, QStringLiteral("导出失败，无法写入文件：%1\n%2")
+                                    .arg(QDir::toNativeSeparators(path), QString::fromUtf8(error)));
     return false;
 }
 

@@ -57,6 +57,7 @@ class WindowsTest : public ::testing::Test {
     void SetUp() override {
         sharedState().dataRoot = temp.path();
         seams().message = [this](QWidget*, const QString& text) { messages << text; };
+        seams().failure = seams().message;
         seams().askYesNo = [this](QWidget*, const QString& text) {
             questions << text;
             return answer;

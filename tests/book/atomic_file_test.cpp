@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "app/data_root.h"
@@ -69,6 +72,46 @@ TEST(AtomicFile, ReadsMissingAsEmptyAndFoldersAsFailures) {
     EXPECT_FALSE(folder.ok);
     EXPECT_FALSE(folder.error.empty());
 }
+
+#ifndef _WIN32
+// A process id that no live process has: a child that has ended and been reaped.
+pid_t endedProcess() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(AtomicFile, LeftoversOfEndedWritersGoWhenTheFileIsNextWritten) {
+    TempFolder temp;
+    const fs::path file = temp.path() / U("关键词.txt");
+    const pid_t ended = endedProcess();
+    pid_t alive = fork();
+    if (alive == 0) {
+        pause();
+        _exit(0);
+    }
+    auto name = [&](const std::string& owner) {
+        return U(("." + std::string("关键词.txt") + ".tmp-" + owner).c_str());
+    };
+    const fs::path leftover = name(std::to_string(ended) + "-42");
+    const std::vector<fs::path> kept = {
+        name(std::to_string(alive) + "-7"),     // a live writer's
+        name(std::to_string(getpid()) + "-9"),  // this process's (another thread's)
+        name("x-1"),                            // not a name this writer gives
+        U((".other.txt.tmp-" + std::to_string(ended) + "-1").c_str()),  // another file's
+    };
+    writeBytes(temp.path() / leftover, std::string(4096, 'x'));
+    for (const fs::path& k : kept) writeBytes(temp.path() / k, "keep");
+
+    ASSERT_TRUE(writeWholeFileAtomically(file, "new"));
+    EXPECT_FALSE(fs::exists(temp.path() / leftover));
+    for (const fs::path& k : kept) EXPECT_EQ(readBytes(temp.path() / k), "keep") << k;
+    EXPECT_EQ(readBytes(file), "new");
+    kill(alive, SIGKILL);
+    waitpid(alive, nullptr, 0);
+}
+#endif
 
 TEST(DataRoot, ShujuBesideTheProgramUnlessOverridden) {
     TempFolder temp;

@@ -71,6 +71,11 @@ TEST(AtomicRewriteCrash, KilledWritersLeaveWholeBooks) {
         logEntries = nowLogEntries;
     }
     EXPECT_GT(adds, 0u);  // the writers did get work done between kills
+
+    // The temporary copies the killed writers left go with the next write of each file.
+    ASSERT_TRUE(store.addKeywords("p", "1", "last").done());
+    for (const auto& entry : fs::directory_iterator(book.parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }
 
 }  // namespace

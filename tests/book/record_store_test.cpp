@@ -185,7 +185,7 @@ TEST_F(RecordStoreTest, ListingKeepsOnlyVisibleFolders) {
 TEST_F(RecordStoreTest, ProductUnderAMissingPlanCreatesNothing) {
     StoreResult r = store.createProductId(G("没有的计划"), "9");
     EXPECT_EQ(r.outcome, StoreOutcome::MissingPlan);
-    EXPECT_TRUE(fs::is_empty(temp.path()));
+    EXPECT_EQ(entriesIn(temp.path()), std::vector<fs::path>{DataFolderLock::kFileName});
     // Without the data root even a plan cannot be made, and that is said.
     RecordStore rootless{temp.path() / "gone", clock};
     EXPECT_EQ(rootless.createPlan("p").outcome, StoreOutcome::CreateFailed);
@@ -245,6 +245,56 @@ TEST_F(RecordStoreTest, NamesThatCouldLeaveTheStoreAreRefused) {
     EXPECT_FALSE(fs::exists(temp.path() / U("操作日志.txt")));
 }
 
+TEST_F(RecordStoreTest, NamesTheFileSystemCannotHoldAreRefusedBeforeAnythingIsMade) {
+    makeProduct();
+    Text tooLong;
+    for (int i = 0; i < 86; ++i) tooLong += G("连");
+    const auto before = entriesIn(temp.path());
+    for (const Text& name : {tooLong, Text("\x81/"), Text("\x81\n"), Text("\x81:")}) {
+        SCOPED_TRACE(name.size());
+        EXPECT_EQ(store.createPlan(name).outcome, StoreOutcome::BadName);
+        EXPECT_EQ(store.createProductId(plan, name).outcome, StoreOutcome::BadName);
+        EXPECT_EQ(store.addKeywords(plan, name, "k").outcome, StoreOutcome::BadName);
+        EXPECT_EQ(store.addKeywords(name, product, "k").outcome, StoreOutcome::BadName);
+        EXPECT_EQ(store.view(name, product, BookView::Log).result.outcome, StoreOutcome::BadName);
+        EXPECT_EQ(store.deletePlan(name).outcome, StoreOutcome::BadName);
+    }
+    EXPECT_EQ(store.checkPlan(tooLong).nameProblem, NameProblem::TooLong);
+    EXPECT_EQ(entriesIn(temp.path()), before);
+    EXPECT_EQ(entriesIn(temp.path() / U("计划A")),
+              (std::vector<fs::path>{"123", U("操作日志.txt")}));
+}
+
+TEST_F(RecordStoreTest, APlanThatLinksToItselfIsAFailureNotACrash) {
+    makeProduct();
+    fs::create_directory_symlink("loop", temp.path() / "loop");
+    const std::string loopReason = "链接层数过多，可能指向自身";
+    struct Case {
+        const char* what;
+        StoreResult result;
+        StoreOutcome outcome;
+    } cases[] = {
+        {"create plan", store.createPlan("loop"), StoreOutcome::CreateFailed},
+        {"create product", store.createProductId("loop", "1"), StoreOutcome::CreateFailed},
+        {"add", store.addKeywords("loop", "1", "k"), StoreOutcome::ReadFailed},
+        {"delete keywords", store.deleteKeywords("loop", "1", "k"), StoreOutcome::ReadFailed},
+        {"good keywords", store.recordGoodKeywords("loop", "1", "k"), StoreOutcome::ReadFailed},
+        {"note", store.addLogNote("loop", "1", "n"), StoreOutcome::WriteFailed},
+        {"view", store.view("loop", "1", BookView::Log).result, StoreOutcome::ReadFailed},
+        {"delete product", store.deleteProductId("loop", "1"), StoreOutcome::DeleteFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.result.outcome, c.outcome);
+        EXPECT_EQ(c.result.error, loopReason);
+    }
+    EXPECT_TRUE(store.productIds("loop").empty());
+    // The link itself can be deleted like any plan; what it points to stays.
+    EXPECT_TRUE(store.deletePlan("loop").done());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path() / "loop")));
+    EXPECT_TRUE(fs::exists(productFolder()));
+}
+
 TEST(StoreNames, ProblemsByKind) {
     struct Case {
         const char* name;
@@ -265,6 +315,17 @@ TEST(StoreNames, ProblemsByKind) {
         {"lpt1", NameProblem::DeviceName},
         {"a\x01", NameProblem::ControlCharacter},
         {"a\x7f", NameProblem::ControlCharacter},
+        // A lead byte does not hide the byte after it unless the two make a character.
+        {"\x81/", NameProblem::Separator},
+        {"\x81\n", NameProblem::ControlCharacter},
+        {"\x81:", NameProblem::Colon},
+        {"\xb0\xa1\x81/x", NameProblem::Separator},
+        {"ab\x81", NameProblem::InvalidCharacter},
+        {"\x81"
+         "1",
+         NameProblem::InvalidCharacter},
+        {"\xff", NameProblem::InvalidCharacter},
+        {"a\xaa\xa1", NameProblem::InvalidCharacter},  // user-defined area: no Unicode name here
         // Allowed: ordinary names, and trail bytes that have the value of "\" (昞盶).
         {"COM0", NameProblem::None},
         {"CONSOLE", NameProblem::None},
@@ -272,10 +333,39 @@ TEST(StoreNames, ProblemsByKind) {
         {".x", NameProblem::None},
         {"a.b", NameProblem::None},
         {"\x95\x5c\xb1\x5c", NameProblem::None},
+        {"\x81\x5c", NameProblem::None},  // 乗
         {"123456789012", NameProblem::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_EQ(storeNameProblem(c.name), c.problem);
+    }
+}
+
+TEST(StoreNames, LengthAsTheFileSystemCountsIt) {
+    // 85 Chinese characters are 255 bytes in UTF-8, 86 are 258: one folder name holds 255.
+    struct Case {
+        Text name;
+        NameProblem problem;
+    } cases[] = {
+        {Text(255, 'a'), NameProblem::None},
+        {Text(256, 'a'), NameProblem::TooLong},
+        {[] {
+             Text t;
+             for (int i = 0; i < 85; ++i) t += G("啊");
+             return t;
+         }(),
+         NameProblem::None},
+        {[] {
+             Text t;
+             for (int i = 0; i < 86; ++i) t += G("啊");
+             return t;
+         }(),
+         NameProblem::TooLong},
+        {G("啊") + Text(253, 'a'), NameProblem::TooLong},  // 3 + 253 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
         EXPECT_EQ(storeNameProblem(c.name), c.problem);
     }
 }

@@ -65,6 +65,50 @@ TEST_F(ExportFileTest, FailureIsReportedAndLeavesTheOldFile) {
 
 #ifndef _WIN32
 // The workbook is read back through the unzip command, which the Windows run does not have.
+TEST_F(ExportFileTest, ALinkPlantedBesideTheTargetIsNeverWrittenThrough) {
+    // Links at every foreseeable temporary name, pointing at a file of someone else's.
+    const fs::path victim = dir_ / "victim";
+    { std::ofstream(victim) << "precious"; }
+    const fs::path target = dir_ / "out.xls";
+    for (int i = 0; i < 100; ++i) {
+        fs::path link = target;
+        link += ".part" + std::to_string(i);
+        fs::create_symlink(victim, link);
+    }
+    ListStore store({{"a", 10}});
+    store.appendRow({"1"});
+    ASSERT_TRUE(writeFileAtomically(target, "export text"));
+    ASSERT_TRUE(writeListWorkbook(store, dir_ / "out.xlsx"));
+    EXPECT_EQ(readAll(victim), "precious");
+    EXPECT_EQ(readAll(target), "export text");
+    EXPECT_EQ(filesIn().size(), 103u);  // victim, the links, the two exports: nothing else
+}
+
+TEST_F(ExportFileTest, FailureReasonsAreChinese) {
+    struct Case {
+        fs::path target;
+        std::string reason;
+    } cases[] = {
+        {dir_ / "missing" / "x.xls", "文件夹不存在"},
+        {dir_ / (std::string(256, 'n') + ".xls"), "文件名太长"},
+        {dir_ / "folder.xls", "已有同名的文件夹"},
+    };
+    fs::create_directories(dir_ / "folder.xls" / "inside");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::string error;
+        EXPECT_FALSE(writeFileAtomically(c.target, "text", &error));
+        EXPECT_EQ(error, c.reason);
+        error.clear();
+        fs::path workbook = c.target;
+        workbook += "x";
+        if (c.reason != "已有同名的文件夹") {
+            EXPECT_FALSE(writeListWorkbook(ListStore({{"a", 1}}), workbook, &error));
+            EXPECT_EQ(error, c.reason);
+        }
+    }
+    EXPECT_EQ(filesIn().size(), 1u);  // no temporary left behind
+}
 
 // The sheet XML as a grid of cell texts: inline strings or number values, by cell reference.
 std::map<std::string, std::string> sheetCells(const std::string& xml) {

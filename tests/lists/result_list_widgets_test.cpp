@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -23,6 +24,7 @@ class SeamsRecorder {
   public:
     SeamsRecorder() : saved_(ui::seams()) {
         ui::seams().message = [this](QWidget*, const QString& text) { messages.push_back(text); };
+        ui::seams().failure = ui::seams().message;
         ui::seams().setClipboardText = [this](const QString& text) { clipboard = text; };
         ui::seams().saveFile = [this](QWidget*, const ui::SaveDialogRequest& request) {
             requests.push_back(request);
@@ -189,6 +191,58 @@ TEST(ResultListWidgets, ExportThroughTheDialog) {
     EXPECT_FALSE(exportList(list.get(), nullptr));
     ASSERT_EQ(seams.messages.size(), 1);
     EXPECT_TRUE(seams.messages[0].startsWith(QStringLiteral("导出失败")));
+}
+
+TEST(ResultListWidgets, ExportHoldsTheListAsItWasWhenAskedAndSaysFailuresAsWarnings) {
+    SeamsRecorder seams;
+    QStringList failures;
+    ui::seams().failure = [&](QWidget*, const QString& text) { failures << text; };
+    QTemporaryDir dir;
+    auto list = regionalList();
+
+    // A job adds a row while the dialog is open; the file is what the user asked to export.
+    const QString kinds[] = {QStringLiteral("*.xls)"), QStringLiteral("*.xlsx)")};
+    for (const QString& kind : kinds) {
+        SCOPED_TRACE(kind.toStdString());
+        const int rows = list->rowCount();
+        const Text before = listToTabText(list->listModel()->store());
+        const Text added = "added while choosing " + toText(kind);
+        ui::seams().saveFile = [&](QWidget*, const ui::SaveDialogRequest& request) {
+            list->appendRow({"99", added});
+            const QString filter = request.nameFilters.filter(kind).value(0);
+            return ui::SaveDialogResult{dir.filePath(QStringLiteral("meanwhile.xls")), filter};
+        };
+        EXPECT_TRUE(exportList(list.get(), nullptr));
+        EXPECT_EQ(list->rowCount(), rows + 1);
+        if (kind == kinds[0]) {
+            QFile file(dir.filePath(QStringLiteral("meanwhile.xls")));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll().toStdString(), before);
+        } else {
+            QProcess unzip;
+            unzip.start(QStringLiteral("unzip"),
+                        {QStringLiteral("-p"), dir.filePath(QStringLiteral("meanwhile.xlsx")),
+                         QStringLiteral("xl/worksheets/sheet1.xml")});
+            ASSERT_TRUE(unzip.waitForFinished());
+            const QByteArray xml = unzip.readAllStandardOutput();
+            // The title row and the rows there were.
+            EXPECT_TRUE(xml.contains("<c r=\"A" + QByteArray::number(rows + 1) + "\""));
+            EXPECT_FALSE(xml.contains("<c r=\"A" + QByteArray::number(rows + 2) + "\""));
+            EXPECT_FALSE(xml.contains(QByteArray::fromStdString(added)));
+        }
+    }
+
+    // A failure is a warning with a Chinese reason, never the plain message.
+    seams.messages.clear();
+    ui::seams().saveFile = [&](QWidget*, const ui::SaveDialogRequest& request) {
+        return ui::SaveDialogResult{dir.filePath(QStringLiteral("none/x.xls")),
+                                    request.nameFilters[0]};
+    };
+    EXPECT_FALSE(exportList(list.get(), nullptr));
+    EXPECT_TRUE(seams.messages.isEmpty());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("导出失败")));
+    EXPECT_TRUE(failures[0].endsWith(QStringLiteral("\n文件夹不存在")));
 }
 
 }  // namespace
