@@ -37,6 +37,7 @@ class AdvancedWindowTest : public ::testing::Test {
     void SetUp() override {
         saved = ui::seams();
         ui::seams().message = [this](QWidget*, const QString& text) { messages << text; };
+        ui::seams().failure = ui::seams().message;
         window = std::make_unique<AdvancedWindow>(clock);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

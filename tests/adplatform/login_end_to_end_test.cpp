@@ -50,6 +50,7 @@ class LoginEndToEnd : public ::testing::Test {
         qputenv("KORVALO_PLATFORM_URL", QByteArray::fromStdString(sim.baseUrl()));
         saved = ui::seams();
         ui::seams().message = [this](QWidget*, const QString& text) { messages << text; };
+        ui::seams().failure = ui::seams().message;
         {
             std::lock_guard guard(sharedState().sessionLock);
             sharedState().sessionToken.clear();

@@ -63,6 +63,7 @@ class QueryJobsTest : public ::testing::Test {
         ui::seams().message = [this](QWidget*, const QString& text) {
             messages.push_back(text.toStdString());
         };
+        ui::seams().failure = ui::seams().message;
         window = std::make_unique<AdvancedWindow>(clock);
         window->setLoginCaptionSetter(
             [this](const Text& caption) { captions.push_back(gbkToUtf8(caption)); });

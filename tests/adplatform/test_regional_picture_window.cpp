@@ -113,6 +113,7 @@ TEST_F(RegionalPictureTest, ExportsThePictureAsPng) {
         return ui::SaveDialogResult{path, request.nameFilters.value(0)};
     };
     ui::seams().message = [&](QWidget*, const QString& text) { told.push_back(text); };
+    ui::seams().failure = ui::seams().message;
     picture->findChild<QPushButton*>(QStringLiteral("regionalPictureExport"))->click();
     ui::seams() = saved;
     ASSERT_EQ(told.size(), 1u);

@@ -61,6 +61,7 @@ class ProductPreviewTest : public ::testing::Test {
         ASSERT_TRUE(simulator.start());
         sharedState().dataRoot = temp.path();
         seams().message = [this](QWidget*, const QString& text) { messages << text; };
+        seams().failure = seams().message;
         seams().openUrl = [this](const QString& url) { openedUrls << url; };
         window = std::make_unique<MainWindow>(clock);
         window->show();
