@@ -1,7 +1,7 @@
 // Closing the main window from outside, as a window manager does (WM_DELETE_WINDOW through
 // openbox), ends the real program within a second in every state: before any login, with the
-// login window open or minimised, logged in and idle, and with a query running. The login
-// browser process goes with it.
+// login window open or minimised, logged in and idle, with a query running and with one
+// paused. The login browser process goes with it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -29,6 +29,8 @@ constexpr int kButton2X = 872 + 80, kButton2Y = 24 + 12 + 12;
 constexpr int kLoginButtonX = 456 + 176, kLoginButtonY = 504 + 20;
 constexpr int kRegionalKeywordsX = 7 + 140, kRegionalKeywordsY = 8 + 36 + 18;
 constexpr int kRegionalStartX = 307 + 56, kRegionalStartY = 8 + 34 + 20;
+constexpr int kBatchTabX = 125, kBatchTabY = 20;  // "关键词批量查询"
+constexpr int kBatchListX = 4 + 500, kBatchListY = 8 + 136 + 200;
 
 class MainWindowClose : public ::testing::Test {
   protected:
@@ -162,30 +164,52 @@ TEST_F(MainWindowClose, WithTheLoginWindowOpenOrMinimised) {
     }
 }
 
-TEST_F(MainWindowClose, LoggedInIdleAndWithAQueryRunning) {
-    for (bool running : {false, true}) {
-        SCOPED_TRACE(running ? "query running" : "idle");
+TEST_F(MainWindowClose, LoggedInIdleWithAQueryRunningAndWithAQueryPaused) {
+    enum class State { Idle, Running, Paused };
+    for (State state : {State::Idle, State::Running, State::Paused}) {
+        SCOPED_TRACE(state == State::Idle      ? "idle"
+                     : state == State::Running ? "running"
+                                               : "paused");
         const unsigned long main = startProgram();
         ASSERT_NE(main, 0u);
         ASSERT_TRUE(logIn(main)) << "the login from outside did not get through";
-        if (running) {
-            // Three keywords, 3 s apart: the first is answered, then the platform stalls, so
-            // the second request is in flight when the window is closed.
-            const unsigned long advanced = XDesktop::findWindow(kAdvancedTitle);
+        const unsigned long advanced = XDesktop::findWindow(kAdvancedTitle);
+        const char* path = "/report/getAreaPerspective.htm";
+        if (state == State::Paused) {
+            XDesktop::click(advanced, kBatchTabX, kBatchTabY);
+            path = "/report/getNetworkPerspective.htm";
+            QTest::qWait(300);
+        }
+        if (state != State::Idle) {
+            // Three keywords, 3 s apart (the page's default delay).
             XDesktop::click(advanced, kRegionalKeywordsX, kRegionalKeywordsY);
             for (const char* keyword : {"shoes", "boots", "hats"}) {
                 XDesktop::type(QString::fromUtf8(keyword));
                 XDesktop::key(QStringLiteral("Return"));
             }
             XDesktop::click(advanced, kRegionalStartX, kRegionalStartY);
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return sim.state().requestCount("/report/getAreaPerspective.htm") > 0; },
-                10000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sim.state().requestCount(path) > 0; }, 10000))
                 << "the query did not start";
+        }
+        if (state == State::Running) {
+            // The platform stalls: the second request is in flight when the window closes.
             sim::ReplySwitches stalled;
             stalled.delayMs = 20000;
             sim.state().setSwitches(stalled);
             QTest::qWait(4000);
+        }
+        if (state == State::Paused) {
+            // Paused from the batch list's context menu (清空, 暂停, ...); the job stops at
+            // its next pause point, within one 3 s delay, and sends nothing more.
+            XDesktop::click(advanced, kBatchListX, kBatchListY, 3);
+            QTest::qWait(300);
+            XDesktop::key(QStringLiteral("Down"));
+            XDesktop::key(QStringLiteral("Down"));
+            XDesktop::key(QStringLiteral("Return"));
+            QTest::qWait(4500);
+            const std::size_t before = sim.state().requestCount(path);
+            QTest::qWait(4500);
+            ASSERT_EQ(sim.state().requestCount(path), before) << "the query did not pause";
         }
         expectEndedCleanly(closeAndTime(main));
         sim.state().setSwitches({});
