@@ -22,8 +22,10 @@ mkdir -p "$KORVALO_DATA_DIR" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+ticks=$(getconf CLK_TCK)
 paint_ms=()
 rss_kb=()
+cpu_ms=()
 for i in $(seq 1 "$runs"); do
   err="$work/run$i.err"
   start=$(date +%s%3N)
@@ -42,14 +44,18 @@ for i in $(seq 1 "$runs"); do
   fi
   sleep 1  # idle
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+  # Processor time (user + system) spent up to idle: less sensitive to a busy machine.
+  cpu=$(sed 's/.*) //' "/proc/$pid/stat" | awk -v t="$ticks" '{ print int(($12 + $13) * 1000 / t) }')
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   paint_ms+=($((shown - start)))
   rss_kb+=("$rss")
+  cpu_ms+=("$cpu")
 done
 
 printf 'exec -> first paint (ms): %s\n' "${paint_ms[*]}"
 printf 'median exec -> first paint: %s ms\n' "$(printf '%s\n' "${paint_ms[@]}" | median)"
+printf 'median processor time up to idle: %s ms\n' "$(printf '%s\n' "${cpu_ms[@]}" | median)"
 printf 'median RSS at idle: %s MB\n' \
   "$(printf '%s\n' "${rss_kb[@]}" | median | awk '{ printf "%.1f", $1 / 1024 }')"
 
