@@ -5,12 +5,17 @@
 //
 // It ends when its window closes, when the program says "close", or when the program is gone
 // (end of input).
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QWindow>
 #include <cerrno>
+#include <mutex>
+#include <thread>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "adplatform/login_pipe.h"
 #include "adplatform/login_window.h"
@@ -20,13 +25,47 @@ namespace {
 
 using namespace korvalo;
 
+constexpr int kIn = 0, kOut = 1, kErr = 2;
 int g_out = -1;  // the pipe to the program; standard output goes to standard error
+
+// The reading thread hands lines to the window only while the window lives.
+std::mutex g_windowMutex;
+bool g_windowAlive = false;
+
+#ifdef _WIN32
+int readSome(int fd, char* buffer, unsigned size) {
+    return ::_read(fd, buffer, size);
+}
+int writeSome(int fd, const char* data, unsigned size) {
+    return ::_write(fd, data, size);
+}
+// Keeps the pipe to the program for the messages alone.
+int takeOverOutput() {
+    ::_setmode(kIn, _O_BINARY);
+    const int out = ::_dup(kOut);
+    if (out >= 0) ::_setmode(out, _O_BINARY);
+    ::_dup2(kErr, kOut);
+    return out;
+}
+#else
+int readSome(int fd, char* buffer, unsigned size) {
+    return int(::read(fd, buffer, size));
+}
+int writeSome(int fd, const char* data, unsigned size) {
+    return int(::write(fd, data, size));
+}
+int takeOverOutput() {
+    const int out = ::dup(kOut);
+    ::dup2(kErr, kOut);
+    return out;
+}
+#endif
 
 void send(const loginpipe::Message& message) {
     const std::string line = loginpipe::encode(message);
     std::size_t written = 0;
     while (written < line.size()) {
-        const ssize_t n = ::write(g_out, line.data() + written, line.size() - written);
+        const int n = writeSome(g_out, line.data() + written, unsigned(line.size() - written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // the program is gone; end of input follows
         written += std::size_t(n);
@@ -56,8 +95,7 @@ void handle(LoginWindow& window, const loginpipe::Message& m) {
 
 int main(int argc, char** argv) {
     // Stray prints of libraries must not mix into the pipe.
-    g_out = ::dup(STDOUT_FILENO);
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    g_out = takeOverOutput();
 
     // The browser engine needs this before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -85,22 +123,36 @@ int main(int argc, char** argv) {
         send({std::string(loginpipe::kLoginPressed), {}});
     });
 
-    loginpipe::LineReader reader;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    // The program's lines are read on a thread of their own (a blocking read works on every
+    // system) and handled on the window thread. The thread ends with the process.
+    {
+        std::lock_guard guard(g_windowMutex);
+        g_windowAlive = true;
+    }
+    std::thread([&app, &window] {
+        loginpipe::LineReader reader;
         char buffer[16384];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) return;
-        if (n <= 0) {  // the program has gone
-            input.setEnabled(false);
-            QCoreApplication::quit();
-            return;
+        while (true) {
+            const int n = readSome(kIn, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // the program has gone
+            reader.feed(std::string_view(buffer, std::size_t(n)));
+            if (reader.broken()) break;
+            while (auto line = reader.nextLine()) {
+                auto message = loginpipe::decode(*line);
+                std::lock_guard guard(g_windowMutex);
+                if (!g_windowAlive) return;
+                if (message) {
+                    QMetaObject::invokeMethod(
+                        &window, [&window, m = *message] { handle(window, m); },
+                        Qt::QueuedConnection);
+                }
+            }
         }
-        reader.feed(std::string_view(buffer, std::size_t(n)));
-        while (auto line = reader.nextLine())
-            if (auto message = loginpipe::decode(*line)) handle(window, *message);
-        if (reader.broken()) QCoreApplication::quit();
-    });
+        std::lock_guard guard(g_windowMutex);
+        if (g_windowAlive)
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    }).detach();
 
     // Above the program's main window, as a dialog of it would be.
     if (argc >= 3 && QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -115,5 +167,10 @@ int main(int argc, char** argv) {
         }
     }
     window.show();
-    return app.exec();
+    const int exitCode = app.exec();
+    {
+        std::lock_guard guard(g_windowMutex);
+        g_windowAlive = false;
+    }
+    return exitCode;
 }
