@@ -125,10 +125,11 @@ void LoginProcess::startLoginCompletion() {
 void LoginProcess::finishLoginCompletion(bool success) {
     if (completion_.joinable()) completion_.join();
     writeBackToBrowser();
-    send({std::string(loginpipe::kAttemptDone), {}});
     emit loginAttemptFinished(success);
     if (!success) {
         ui::seams().message(owner_, QStringLiteral("登录失败 请检查"));
+        // Only now: the button must not start another attempt under the open message.
+        send({std::string(loginpipe::kAttemptDone), {}});
         return;
     }
     ui::seams().message(owner_, QStringLiteral("登录成功 "));
