@@ -2,14 +2,11 @@
 
 #include <QNetworkCookie>
 #include <QPushButton>
-#include <QSet>
+#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-
-#include "adplatform/login_completion.h"
-#include "app/ui_seams.h"
 
 namespace korvalo {
 namespace {
@@ -18,31 +15,17 @@ namespace {
 // like a system browser would.
 const QString kProfileName = QStringLiteral("korvalo-platform");
 
-Text bytesText(const QByteArray& bytes) {
-    return Text(bytes.constData(), bytes.size());
-}
-
-// name=value items of a cookie text, in order.
-QList<QPair<QByteArray, QByteArray>> cookieItems(const Text& text) {
-    QList<QPair<QByteArray, QByteArray>> items;
-    for (const QByteArray& item : QByteArray::fromStdString(text).split(';')) {
-        const QByteArray trimmed = item.trimmed();
-        const qsizetype eq = trimmed.indexOf('=');
-        if (eq > 0) items.append({trimmed.left(eq), trimmed.mid(eq + 1)});
-    }
-    return items;
+QString withoutTrailingSlash(QString url) {
+    while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+    return url;
 }
 
 }  // namespace
 
-LoginWindow::LoginWindow(const Text& platformUrl, CookieStore& store, QWidget* parent)
-    : QDialog(parent),
-      platformUrl_(platformUrl),
-      platform_(QUrl(QString::fromStdString(platformUrl))),
-      store_(store) {
+LoginWindow::LoginWindow(const QString& platformUrl, QWidget* parent)
+    : QDialog(parent), platform_(QUrl(withoutTrailingSlash(platformUrl))) {
     setObjectName(QStringLiteral("登陆直通车"));
     setWindowTitle(QStringLiteral("登陆直通车"));
-    setAttribute(Qt::WA_DeleteOnClose);
     // The designed frame is 1281 x 598 at 50,50; this is its client area.
     setGeometry(50, 50, 1265, 552);
 
@@ -61,21 +44,22 @@ LoginWindow::LoginWindow(const Text& platformUrl, CookieStore& store, QWidget* p
     view_->setPage(page_);
     // Full width, so the page's own scroll bar stays visible.
     view_->setGeometry(0, 0, 1265, 488);
+    connect(view_, &QWebEngineView::loadFinished, this, &LoginWindow::pageLoaded);
 
     loginButton_ = new QPushButton(QStringLiteral("登录成功点我"), this);
     loginButton_->setObjectName(QStringLiteral("按钮1"));
     loginButton_->setAccessibleDescription(QStringLiteral("按钮1"));
     loginButton_->setGeometry(456, 504, 352, 40);
-    connect(loginButton_, &QPushButton::clicked, this, &LoginWindow::startLoginCompletion);
+    connect(loginButton_, &QPushButton::clicked, this, [this] {
+        loginButton_->setEnabled(false);
+        setCursor(Qt::BusyCursor);
+        emit loginPressed();
+    });
 
-    view_->load(QUrl(QString::fromStdString(loginPageUrl(platformUrl_))));
+    view_->load(QUrl(withoutTrailingSlash(platformUrl) + QStringLiteral("/#!/login")));
 }
 
 LoginWindow::~LoginWindow() {
-    if (completion_.joinable()) {
-        completion_.request_stop();  // aborts the request in flight
-        completion_.join();
-    }
     // No cookie news may reach this half-destroyed window; the page must go before its
     // profile.
     profile_->cookieStore()->disconnect(this);
@@ -98,64 +82,35 @@ bool LoginWindow::belongsToPlatform(const QNetworkCookie& cookie) const {
 
 void LoginWindow::onCookieAdded(const QNetworkCookie& cookie) {
     if (!belongsToPlatform(cookie)) return;
-    const Text name = bytesText(cookie.name());
-    const Text value = bytesText(cookie.value());
-    browserCookies_[name] = value;
-    store_.setCookie(platformUrl_, name, value, cookie.isHttpOnly());
+    emit cookieSeen(cookie.name(), cookie.value(), cookie.isHttpOnly());
+    if (awaitedCookies_.remove(cookie.name()) && closing_ && awaitedCookies_.isEmpty()) close();
 }
 
 void LoginWindow::onCookieRemoved(const QNetworkCookie& cookie) {
     if (!belongsToPlatform(cookie)) return;
-    const Text name = bytesText(cookie.name());
-    browserCookies_.erase(name);
-    store_.removeCookie(platformUrl_, name);
+    emit cookieGone(cookie.name());
 }
 
-void LoginWindow::startLoginCompletion() {
-    if (completion_.joinable()) return;  // one completion at a time
-    loginButton_->setEnabled(false);
-    setCursor(Qt::BusyCursor);
-    // The request runs off the window thread so the window keeps painting; the result comes
-    // back as a queued call, dropped if the window is gone by then.
-    completion_ = std::jthread([this](std::stop_token cancel) {
-        const bool success =
-            completeLogin(platformUrl_, store_, scriptedLoginInfoRequest(store_, cancel));
-        if (cancel.stop_requested()) return;
-        QMetaObject::invokeMethod(
-            this, [this, success] { finishLoginCompletion(success); }, Qt::QueuedConnection);
-    });
+void LoginWindow::keepCookie(const QByteArray& name, const QByteArray& value, bool httpOnly) {
+    QNetworkCookie cookie(name, value);
+    cookie.setPath(QStringLiteral("/"));
+    cookie.setHttpOnly(httpOnly);
+    awaitedCookies_.insert(name);
+    profile_->cookieStore()->setCookie(cookie, platform_);
 }
 
-void LoginWindow::finishLoginCompletion(bool success) {
-    if (completion_.joinable()) completion_.join();
+void LoginWindow::finishAttempt() {
     unsetCursor();
     loginButton_->setEnabled(true);
-    writeBackToBrowser();
-    emit loginAttemptFinished(success);
-    if (!success) {
-        ui::seams().message(this, QStringLiteral("登录失败 请检查"));
-        return;
-    }
-    ui::seams().message(this, QStringLiteral("登录成功 "));
-    emit loggedIn();
-    close();
 }
 
-void LoginWindow::writeBackToBrowser() {
-    // The cookies the request stored for the platform that the browser lacks or holds with
-    // another value go back to the browser, so both keep the same session.
-    QSet<QByteArray> plainNames;
-    for (const auto& [name, value] : cookieItems(store_.cookies(platformUrl_, false)))
-        plainNames.insert(name);
-    QWebEngineCookieStore* browserStore = profile_->cookieStore();
-    for (const auto& [name, value] : cookieItems(store_.cookies(platformUrl_, true))) {
-        const auto known = browserCookies_.find(bytesText(name));
-        if (known != browserCookies_.end() && known->second == bytesText(value)) continue;
-        QNetworkCookie cookie(name, value);
-        cookie.setPath(QStringLiteral("/"));
-        cookie.setHttpOnly(!plainNames.contains(name));
-        browserStore->setCookie(cookie, platform_);
+void LoginWindow::closeWhenCookiesKept() {
+    closing_ = true;
+    if (awaitedCookies_.isEmpty()) {
+        close();
+        return;
     }
+    QTimer::singleShot(1000, this, &QWidget::close);
 }
 
 }  // namespace korvalo

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "adplatform/advanced_window.h"
-#include "adplatform/login_window.h"
+#include "adplatform/login_process.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "web/cookie_store.h"
@@ -18,8 +18,12 @@ namespace {
 class PlatformWiring : public QObject {
   public:
     PlatformWiring(ui::MainWindow& mainWindow, const Clock& clock,
-                   std::function<void(AdvancedWindow&)> setUp)
-        : QObject(&mainWindow), main_(mainWindow), clock_(clock), setUp_(std::move(setUp)) {
+                   std::function<void(AdvancedWindow&)> setUp, QString loginProgram)
+        : QObject(&mainWindow),
+          main_(mainWindow),
+          clock_(clock),
+          setUp_(std::move(setUp)),
+          loginProgram_(loginProgram.isEmpty() ? defaultLoginProgram() : std::move(loginProgram)) {
         connect(&mainWindow, &ui::MainWindow::loginWindowRequested, this,
                 &PlatformWiring::openLoginWindow);
         connect(&mainWindow, &ui::MainWindow::advancedWindowRequested, this,
@@ -38,16 +42,15 @@ class PlatformWiring : public QObject {
     void openLoginWindow() {
         if (login_) {
             login_->raise();
-            login_->activateWindow();
             return;
         }
-        login_ = new LoginWindow(platformUrl(), systemCookieStore(), &main_);
-        login_->setWindowModality(Qt::ApplicationModal);
-        connect(login_, &LoginWindow::loggedIn, this, [this] {
+        login_ = new LoginProcess(loginProgram_, platformUrl(), systemCookieStore(), &main_);
+        connect(login_, &LoginProcess::loggedIn, this, [this] {
             main_.setLoginStateCaption(ui::kLoggedInCaption);
             openAdvancedWindow();
         });
-        login_->show();
+        connect(login_, &LoginProcess::ended, login_, &QObject::deleteLater);
+        login_->start();
     }
 
     void openAdvancedWindow() {
@@ -68,15 +71,17 @@ class PlatformWiring : public QObject {
     ui::MainWindow& main_;
     const Clock& clock_;
     std::function<void(AdvancedWindow&)> setUp_;
-    QPointer<LoginWindow> login_;
+    QString loginProgram_;
+    QPointer<LoginProcess> login_;
     std::unique_ptr<AdvancedWindow> advanced_;
 };
 
 }  // namespace
 
 void connectPlatform(ui::MainWindow& mainWindow, const Clock& clock,
-                     std::function<void(AdvancedWindow&)> setUpAdvancedWindow) {
-    new PlatformWiring(mainWindow, clock, std::move(setUpAdvancedWindow));
+                     std::function<void(AdvancedWindow&)> setUpAdvancedWindow,
+                     QString loginProgram) {
+    new PlatformWiring(mainWindow, clock, std::move(setUpAdvancedWindow), std::move(loginProgram));
 }
 
 }  // namespace korvalo

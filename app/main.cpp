@@ -13,32 +13,43 @@
 #include "app/data_root.h"
 #include "app/main_window.h"
 #include "app/product_preview.h"
+#include "app/qt_translations.h"
 #include "app/shared_state.h"
 #include "history/history_service.h"
 #include "history/history_wiring.h"
 
 namespace {
 
-// Reports, when KORVALO_STARTUP_TIMING is set, how long start-up took until the main window
-// was first painted.
-class StartupTimer : public QObject {
+// At the main window's first paint: reports, when KORVALO_STARTUP_TIMING is set, how long
+// start-up took; ends the program, when KORVALO_QUIT_AFTER_PAINT=1, so a script can time
+// whole runs.
+class FirstPaintWatch : public QObject {
   public:
-    explicit StartupTimer(const QElapsedTimer& sinceMain) : sinceMain_(sinceMain) {}
+    FirstPaintWatch(const QElapsedTimer& sinceMain, bool report, bool quit)
+        : sinceMain_(sinceMain), report_(report), quit_(quit) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !reported_) {
-            reported_ = true;
-            std::fprintf(stderr, "korvalo: main window shown %lld ms after start (epoch ms %lld)\n",
-                         static_cast<long long>(sinceMain_.elapsed()),
-                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            if (report_) {
+                std::fprintf(stderr,
+                             "korvalo: main window shown %lld ms after start (epoch ms %lld)\n",
+                             static_cast<long long>(sinceMain_.elapsed()),
+                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+            }
+            if (quit_)
+                QMetaObject::invokeMethod(
+                    qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
 
   private:
     const QElapsedTimer& sinceMain_;
-    bool reported_ = false;
+    bool report_;
+    bool quit_;
+    bool seen_ = false;
 };
 
 }  // namespace
@@ -46,10 +57,11 @@ class StartupTimer : public QObject {
 int main(int argc, char** argv) {
     QElapsedTimer sinceMain;
     sinceMain.start();
-    // The login window's browser engine needs this before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The browser engine lives in the login process (korvalo-login), started only when the
+    // seller logs in.
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    korvalo::ui::installQtChineseTranslations();
 
 #ifdef _WIN32
     // The setting's wide form as UTF-8, so a Chinese folder name survives.
@@ -75,12 +87,16 @@ int main(int argc, char** argv) {
             korvalo::wireKeywordMarks(advanced, korvalo::keywordMarksOf(window, clock));
             historyEntry->attach(advanced);
         });
-    // Closing the main window ends the program, whatever other window is open.
-    QObject::connect(&window, &korvalo::ui::MainWindow::closed, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    // Closing the main window ends the program, whatever other window is open. exit() rather
+    // than quit(): quit() first asks every window to close and gives up when one refuses, and
+    // no other window may keep the program alive once its main window is closed.
+    QObject::connect(
+        &window, &korvalo::ui::MainWindow::closed, &app, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
 
-    StartupTimer timer(sinceMain);
-    if (qEnvironmentVariableIsSet("KORVALO_STARTUP_TIMING")) window.installEventFilter(&timer);
+    FirstPaintWatch firstPaint(sinceMain, qEnvironmentVariableIsSet("KORVALO_STARTUP_TIMING"),
+                               qgetenv("KORVALO_QUIT_AFTER_PAINT") == "1");
+    window.installEventFilter(&firstPaint);
     window.show();
     return app.exec();
 }

@@ -89,6 +89,7 @@ void ProductPreview::showProduct(const QString& productId) {
     } catch (const std::system_error&) {
         // No thread to be had: the box stays empty, as for any failed fetch.
         fetches_.pop_back();
+        showNoPicture(shownId);
         emit pictureShown(shownId, false);
     }
 }
@@ -97,10 +98,17 @@ void ProductPreview::deliver(unsigned generation, const QString& productId, cons
     reapFinished();
     if (generation != generation_ || !box_) return;
     if (picture.isNull())
-        box_->clear();
+        showNoPicture(productId);
     else
         box_->setPixmap(QPixmap::fromImage(picture));
     emit pictureShown(productId, !picture.isNull());
+}
+
+void ProductPreview::showNoPicture(const QString& productId) {
+    if (!box_) return;
+    box_->clear();
+    // A grey square alone would look like a picture still on its way.
+    if (!productId.isEmpty()) box_->setText(kNoPictureText);
 }
 
 void ProductPreview::openProductPage(const QString& productId) const {

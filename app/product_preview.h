@@ -29,6 +29,9 @@ using PictureFetch = std::function<Bytes(const Text& productId, std::stop_token 
 // The largest picture 图片框3 shows; bigger ones are scaled down with their aspect kept.
 inline constexpr int kPreviewPictureSize = 200;
 
+// What 图片框3 says when a product's picture cannot be found on its page or fetched.
+inline const QString kNoPictureText = QStringLiteral("未能获取宝贝图片");
+
 // Decodes picture bytes and scales a picture larger than `box` down into it, aspect kept; a
 // smaller one keeps its size. A null image for empty or undecodable bytes.
 QImage fittedPicture(const Bytes& bytes, QSize box);
@@ -54,12 +57,14 @@ class ProductPreview : public QObject {
     int runningFetches() const;
 
   signals:
-    // 图片框3 now shows the outcome of the latest choice: the picture, or empty.
+    // 图片框3 now shows the outcome of the latest choice: the picture, or (no picture) the
+    // text kNoPictureText, or nothing for a blank id.
     void pictureShown(const QString& productId, bool hasPicture);
 
   private:
     struct Fetch;
     void deliver(unsigned generation, const QString& productId, const QImage& picture);
+    void showNoPicture(const QString& productId);
     void reapFinished();
 
     QPointer<QLabel> box_;

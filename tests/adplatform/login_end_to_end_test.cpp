@@ -1,20 +1,20 @@
-// A real login through the embedded browser against the platform simulator: the page loads,
-// the form is submitted, "登录成功点我" turns the browser's session into the program's.
+// A real login against the platform simulator. The login window runs in the login browser
+// process (korvalo-login) and is driven from outside on the X display, as a seller does: the
+// page loads, the form is filled in and sent, "登录成功点我" turns the browser's session into
+// the program's across the pipe. The window itself is also checked in this process.
 #include <gtest/gtest.h>
+#include <signal.h>
 
-#include <QNetworkCookie>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <mutex>
 
 #include "adplatform/advanced_window.h"
+#include "adplatform/login_process.h"
 #include "adplatform/login_window.h"
 #include "adplatform/platform_wiring.h"
 #include "app/main_window.h"
@@ -22,9 +22,14 @@
 #include "app/ui_seams.h"
 #include "tools/simulator.h"
 #include "web/cookie_store.h"
+#include "x_desktop.h"
 
 namespace korvalo {
 namespace {
+
+using testing::XDesktop;
+
+const QString kLoginTitle = QStringLiteral("登陆直通车");
 
 class FixedClock final : public Clock {
   public:
@@ -39,8 +44,21 @@ T* topLevel(const char* objectName) {
     return nullptr;
 }
 
+bool sessionCookieInStore(bool includeHttpOnly) {
+    return systemCookieStore().cookies("http://127.0.0.1", includeHttpOnly).find("cookie2=") !=
+           Text::npos;
+}
+
 class LoginEndToEnd : public ::testing::Test {
   protected:
+    // One window manager for the whole run, as on a seller's desktop.
+    static void SetUpTestSuite() { desktop = new XDesktop; }
+    static void TearDownTestSuite() {
+        delete desktop;
+        desktop = nullptr;
+    }
+    static inline XDesktop* desktop = nullptr;
+
     void SetUp() override {
         // The browser profile and its cookies live in a throw-away place.
         ASSERT_TRUE(home.isValid());
@@ -57,9 +75,6 @@ class LoginEndToEnd : public ::testing::Test {
             sharedState().sessionCookie.clear();
         }
         systemCookieStore().clear();
-        mainWindow = std::make_unique<ui::MainWindow>(clock);
-        connectPlatform(*mainWindow, clock);
-        mainWindow->show();
     }
     void TearDown() override {
         mainWindow.reset();
@@ -67,34 +82,32 @@ class LoginEndToEnd : public ::testing::Test {
         qunsetenv("KORVALO_PLATFORM_URL");
     }
 
+    void openMainWindow() {
+        mainWindow = std::make_unique<ui::MainWindow>(clock);
+        connectPlatform(*mainWindow, clock, {}, QStringLiteral(KORVALO_LOGIN_PROGRAM));
+        mainWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get()));
+    }
+
     QPushButton* mainButton2() {
         return mainWindow->findChild<QPushButton*>(QStringLiteral("按钮2"));
     }
 
-    LoginWindow* openLoginWindow() {
+    // 按钮2 starts the login process; its page has loaded when this returns it.
+    LoginProcess* openLoginWindow() {
         QTest::mouseClick(mainButton2(), Qt::LeftButton);
-        LoginWindow* login = mainWindow->findChild<LoginWindow*>();
+        LoginProcess* login = mainWindow->findChild<LoginProcess*>();
         if (!login) return nullptr;
-        QSignalSpy loaded(login->browser(), &QWebEngineView::loadFinished);
+        QSignalSpy loaded(login, &LoginProcess::pageLoaded);
         if (!loaded.wait(60000) || !loaded.first().first().toBool()) return nullptr;
         return login;
     }
 
-    bool pressLoginButton(LoginWindow* login, bool expected) {
-        QSignalSpy finished(login, &LoginWindow::loginAttemptFinished);
-        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+    // Presses "登录成功点我" in the login window, from outside.
+    bool pressLoginButton(LoginProcess* login, unsigned long window, bool expected) {
+        QSignalSpy finished(login, &LoginProcess::loginAttemptFinished);
+        XDesktop::click(window, 456 + 176, 504 + 20);
         return finished.wait(20000) && finished.first().first().toBool() == expected;
-    }
-
-    QVariant runScript(QWebEnginePage* page, const QString& script) {
-        QVariant result;
-        bool done = false;
-        page->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000)) << "script ran";
-        return result;
     }
 
     QTemporaryDir home;
@@ -105,50 +118,89 @@ class LoginEndToEnd : public ::testing::Test {
     std::unique_ptr<ui::MainWindow> mainWindow;
 };
 
+TEST_F(LoginEndToEnd, LoginWindowShowsTheLoginPageAndReportsTheBrowsersCookies) {
+    LoginWindow window(QString::fromStdString(sim.baseUrl() + "/"));
+    QSignalSpy loaded(&window, &LoginWindow::pageLoaded);
+    QSignalSpy cookies(&window, &LoginWindow::cookieSeen);
+    QSignalSpy pressed(&window, &LoginWindow::loginPressed);
+    window.show();
+    ASSERT_TRUE(loaded.wait(60000));
+    ASSERT_TRUE(loaded.first().first().toBool());
+    EXPECT_EQ(window.windowTitle(), kLoginTitle);
+    EXPECT_EQ(window.loginButton()->text(), QStringLiteral("登录成功点我"));
+    EXPECT_EQ(window.loginButton()->objectName(), QStringLiteral("按钮1"));
+    EXPECT_EQ(window.browser()->objectName(), QStringLiteral("超文本浏览框1"));
+    EXPECT_EQ(window.browser()->url().toString(),
+              QString::fromStdString(sim.baseUrl() + "/#!/login"));
+
+    bool sent = false;
+    window.browser()->page()->runJavaScript(
+        "document.getElementById('username').value='seller';"
+        "document.getElementById('password').value='secret';"
+        "document.getElementById('loginForm').submit(); true;",
+        [&](const QVariant&) { sent = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent; }, 20000));
+    auto seen = [&](const char* name, bool httpOnly) {
+        for (const QList<QVariant>& args : cookies)
+            if (args[0].toByteArray() == name && args[2].toBool() == httpOnly) return true;
+        return false;
+    };
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return seen("cookie2", true) && seen("_tb_token_", false); }, 20000))
+        << "the session cookies (cookie2 HttpOnly) were not reported";
+
+    // A cookie handed back by the program reaches the browser's store.
+    window.keepCookie("sim_visit", "abc", false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen("sim_visit", false); }, 5000));
+
+    QTest::mouseClick(window.loginButton(), Qt::LeftButton);
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_FALSE(window.loginButton()->isEnabled()) << "one attempt at a time";
+    window.finishAttempt();
+    EXPECT_TRUE(window.loginButton()->isEnabled());
+}
+
 TEST_F(LoginEndToEnd, FailsBeforeLoggingInThenSucceedsAfterTheFormIsSent) {
-    LoginWindow* login = openLoginWindow();
+    ASSERT_TRUE(desktop->ready()) << "no window manager";
+    openMainWindow();
+    LoginProcess* login = openLoginWindow();
     ASSERT_NE(login, nullptr) << "the simulator's login page did not load";
-    QPointer<LoginWindow> alive(login);
-    EXPECT_EQ(login->windowTitle(), QStringLiteral("登陆直通车"));
-    EXPECT_EQ(login->loginButton()->text(), QStringLiteral("登录成功点我"));
-    EXPECT_TRUE(login->browser()->url().toString().endsWith(QStringLiteral("/#!/login")));
-    login->browser()->page()->profile()->cookieStore()->deleteAllCookies();
-    QTest::qWait(200);
-    login->grab().save(QStringLiteral("/tmp/korvalo-login-window.png"));
+    QPointer<LoginProcess> alive(login);
+    const unsigned long window = XDesktop::findWindow(kLoginTitle);
+    ASSERT_NE(window, 0u) << "no window titled 登陆直通车";
+    QTest::qWait(300);
 
     // Pressed before logging in: no cookie, no token, the window stays.
-    ASSERT_TRUE(pressLoginButton(login, false));
+    ASSERT_TRUE(pressLoginButton(login, window, false));
     EXPECT_EQ(messages, QStringList{QStringLiteral("登录失败 请检查")});
-    EXPECT_TRUE(alive && alive->isVisible());
+    EXPECT_TRUE(alive && XDesktop::windowShown(kLoginTitle));
     EXPECT_EQ(mainWindow->loginStateCaption(), QStringLiteral("登陆直通车解锁高级功能"));
     EXPECT_EQ(topLevel<AdvancedWindow>("高级功能"), nullptr);
 
-    // The user logs in inside the browser.
-    QSignalSpy loaded(login->browser(), &QWebEngineView::loadFinished);
-    runScript(login->browser()->page(),
-              "document.getElementById('username').value='seller';"
-              "document.getElementById('password').value='secret';"
-              "document.getElementById('loginForm').submit(); true;");
-    ASSERT_TRUE(loaded.wait(30000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-            return systemCookieStore().cookies("http://127.0.0.1", true).find("cookie2=") !=
-                   Text::npos;
-        },
-        10000))
+    // 按钮2 again brings the open login window forward instead of starting a second one.
+    QTest::mouseClick(mainButton2(), Qt::LeftButton);
+    EXPECT_EQ(mainWindow->findChildren<LoginProcess*>().size(), 1);
+
+    // The seller logs in inside the browser: the first field, the second, Enter.
+    XDesktop::click(window, 600, 30);
+    XDesktop::key(QStringLiteral("Tab"));
+    XDesktop::type(QStringLiteral("seller"));
+    XDesktop::key(QStringLiteral("Tab"));
+    XDesktop::type(QStringLiteral("secret"));
+    XDesktop::key(QStringLiteral("Return"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return sessionCookieInStore(true); }, 20000))
         << "the HttpOnly session cookie never reached the program's store";
-    EXPECT_EQ(systemCookieStore().cookies("http://127.0.0.1", false).find("cookie2="), Text::npos)
-        << "cookie2 is HttpOnly";
+    EXPECT_FALSE(sessionCookieInStore(false)) << "cookie2 is HttpOnly";
 
     messages.clear();
     // What the login-info reply sets goes back to the browser too.
-    QSignalSpy browserCookies(login->browser()->page()->profile()->cookieStore(),
-                              &QWebEngineCookieStore::cookieAdded);
-    ASSERT_TRUE(pressLoginButton(login, true));
+    QSignalSpy browserCookies(login, &LoginProcess::browserCookieChanged);
+    QSignalSpy ended(login, &LoginProcess::ended);
+    ASSERT_TRUE(pressLoginButton(login, window, true));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             for (const QList<QVariant>& args : browserCookies)
-                if (args.first().value<QNetworkCookie>().name() == "sim_visit") return true;
+                if (args.first().toByteArray() == "sim_visit") return true;
             return false;
         },
         3000));
@@ -171,13 +223,39 @@ TEST_F(LoginEndToEnd, FailsBeforeLoggingInThenSucceedsAfterTheFormIsSent) {
     AdvancedWindow* advanced = topLevel<AdvancedWindow>("高级功能");
     ASSERT_NE(advanced, nullptr);
     EXPECT_TRUE(advanced->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000)) << "login window closed";
+    EXPECT_TRUE(ended.count() > 0 || ended.wait(5000)) << "the login process ended";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !XDesktop::windowShown(kLoginTitle); }, 5000))
+        << "login window closed";
 
     // Logged in, 按钮2 brings up the advanced window without a login window.
     advanced->hide();
     QTest::mouseClick(mainButton2(), Qt::LeftButton);
     EXPECT_TRUE(advanced->isVisible());
-    EXPECT_EQ(mainWindow->findChild<LoginWindow*>(), nullptr);
+    EXPECT_EQ(mainWindow->findChild<LoginProcess*>(), nullptr);
+}
+
+TEST_F(LoginEndToEnd, ABrowserCrashLeavesTheProgramAndALaterLoginWorking) {
+    ASSERT_TRUE(desktop->ready()) << "no window manager";
+    openMainWindow();
+    LoginProcess* login = openLoginWindow();
+    ASSERT_NE(login, nullptr);
+    QSignalSpy ended(login, &LoginProcess::ended);
+    ASSERT_EQ(::kill(pid_t(login->processId()), SIGKILL), 0);
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("登录窗口意外关闭，请重新打开")});
+    EXPECT_TRUE(mainWindow->isVisible());
+
+    // A new login window opens and works.
+    messages.clear();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return mainWindow->findChild<LoginProcess*>() == nullptr; }, 2000));
+    LoginProcess* again = openLoginWindow();
+    ASSERT_NE(again, nullptr);
+    const unsigned long window = XDesktop::findWindow(kLoginTitle);
+    ASSERT_NE(window, 0u);
+    QTest::qWait(300);
+    EXPECT_TRUE(pressLoginButton(again, window, false));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("登录失败 请检查")});
 }
 
 }  // namespace

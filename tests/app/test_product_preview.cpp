@@ -137,17 +137,18 @@ TEST_F(ProductPreviewTest, ChosenProductShowsItsPictureFittedFromTheItemSetting)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(ProductPreviewTest, FailuresEmptyTheBoxWithoutAMessage) {
+TEST_F(ProductPreviewTest, FailuresSayNoPictureInTheBoxWithoutAMessage) {
     struct Case {
         const char* what;
         std::string itemUrl;
         QString id;
+        QString boxText;
     } cases[] = {
-        {"page without the picture tag", simulator.baseUrl(), "nopic"},
-        {"tag without the thumbnail suffix", simulator.baseUrl(), "noend"},
+        {"page without the picture tag", simulator.baseUrl(), "nopic", kNoPictureText},
+        {"tag without the thumbnail suffix", simulator.baseUrl(), "noend", kNoPictureText},
         {"unreachable host", "http://127.0.0.1:" + std::to_string(sim::closedLoopbackPort()),
-         "1001"},
-        {"blank id", simulator.baseUrl(), "   "},
+         "1001", kNoPictureText},
+        {"blank id: nothing asked, nothing said", simulator.baseUrl(), "   ", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,8 +163,19 @@ TEST_F(ProductPreviewTest, FailuresEmptyTheBoxWithoutAMessage) {
         ASSERT_TRUE(waitShown(1));
         EXPECT_FALSE(shown.back().hasPicture);
         EXPECT_TRUE(pictureBox()->pixmap().isNull());
+        EXPECT_EQ(pictureBox()->text(), c.boxText);
     }
     EXPECT_TRUE(messages.isEmpty());
+
+    // The text gives way to the next product's picture.
+    delete preview;
+    attachToSimulator();
+    offer({"nopic", "1001"});
+    choose("nopic");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictureBox()->text() == kNoPictureText; }, 5000));
+    choose("1001");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pictureBox()->pixmap().isNull(); }, 5000));
+    EXPECT_TRUE(pictureBox()->text().isEmpty());
 }
 
 TEST_F(ProductPreviewTest, PictureBytesAreFittedOrRefused) {
