@@ -308,7 +308,10 @@ void AdvancedWindow::setLoginCaptionSetter(std::function<void(const Text&)> sett
 
 void AdvancedWindow::setStatusText(const Text& text) {
     // Not waited for: the worker goes on while the label catches up, texts in call order.
-    calls_.post([this, text] { status_->setText(toQString(text)); });
+    calls_.post([this, text] {
+        status_->setText(toQString(text));
+        emit statusTextShown(status_->text());
+    });
 }
 
 JobInputs AdvancedWindow::readInputs(JobKind kind) {
@@ -393,6 +396,20 @@ void AdvancedWindow::startJob(JobKind kind) {
     start.writesFinishedText = kind == JobKind::Regional || kind == JobKind::Batch;
     start.surface = surfaceFor(kind);
     runner_.start(std::move(start));
+}
+
+void AdvancedWindow::startRunOf(JobKind kind, JobBody body) {
+    if (kind == JobKind::Batch) resetPauseAndStop();
+    JobStart start;
+    start.runLock = &runLockOf(kind);
+    start.body = std::move(body);
+    start.writesFinishedText = kind == JobKind::Regional || kind == JobKind::Batch;
+    start.surface = surfaceFor(kind);
+    runner_.start(std::move(start));
+}
+
+QWidget* AdvancedWindow::page(int index) const {
+    return tabs_->widget(index);
 }
 
 void AdvancedWindow::startBatchJob() {

@@ -74,6 +74,10 @@ struct Cancellation {
     void cancel();
 };
 
+namespace jobtext {
+const Text& finishedStatus();  // 数据处理完毕
+}
+
 class JobContext {
   public:
     JobContext(JobSurface surface, const Clock& clock, Cancellation& cancellation);
@@ -112,10 +116,24 @@ class JobContext {
     // then "登录失效 请重新登录" is shown; the job must end (true is returned).
     bool loginExpired(const Text& decodedReply, bool resetCaption) const;
 
+    // The text the runner writes into the status label when the job returns: "数据处理完毕"
+    // unless the job gives another (the count of failed keywords). A job that sets one gets it
+    // written even where the page has no end text otherwise.
+    void setFinishedText(const Text& text) {
+        finishedText_ = text;
+        finishedTextSet_ = true;
+    }
+    const Text& finishedText() const {
+        return finishedTextSet_ ? finishedText_ : jobtext::finishedStatus();
+    }
+    bool finishedTextSet() const { return finishedTextSet_; }
+
   private:
     JobSurface surface_;
     const Clock& clock_;
     Cancellation& cancellation_;
+    Text finishedText_;
+    bool finishedTextSet_ = false;
 };
 
 // Fixed texts the jobs share, as GBK.
