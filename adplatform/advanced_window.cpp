@@ -314,6 +314,10 @@ void AdvancedWindow::setStatusText(const Text& text) {
     });
 }
 
+void AdvancedWindow::postToWindow(std::function<void()> work) {
+    calls_.post(std::move(work));
+}
+
 JobInputs AdvancedWindow::readInputs(JobKind kind) {
     JobInputs inputs;
     calls_.runAndWait([&] {

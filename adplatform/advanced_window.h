@@ -54,6 +54,9 @@ class AdvancedWindow : public QWidget {
 
     // The status label; callable from any thread, texts of one thread shown in call order.
     void setStatusText(const Text& text);
+    // Runs `work` on the window thread in order with the status texts and other calls of the
+    // calling thread, without waiting; dropped once the jobs are shut down.
+    void postToWindow(std::function<void()> work);
 
     // What a job of this kind is lent: its inputs, label, caption, messages and list.
     JobSurface surfaceFor(JobKind kind);

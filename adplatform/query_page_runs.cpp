@@ -30,29 +30,26 @@ void QueryPageRuns::runFromInputs(JobContext& job) {
 
 void QueryPageRuns::run(JobContext& job, RunPlan plan) {
     RunPanel* panel = panel_;
+    AdvancedWindow* window = &window_;
     const long long total = static_cast<long long>(plan.tasks.size());
-    // The strip is the window's: every change goes to the window thread, in order, and is
-    // dropped once the page is gone.
-    QMetaObject::invokeMethod(
-        panel, [panel, total] { panel->runStarted(total); }, Qt::QueuedConnection);
-    QueryRun queryRun(std::move(plan), store_.get(), page_, [panel](long long done, long long all) {
-        QMetaObject::invokeMethod(
-            panel, [panel, done, all] { panel->progressed(done, all); }, Qt::QueuedConnection);
-    });
+    // The strip is the window's: every change goes to the window thread in order with the
+    // status texts, so the bar and the label never disagree.
+    window->postToWindow([panel, total] { panel->runStarted(total); });
+    QueryRun queryRun(
+        std::move(plan), store_.get(), page_, [window, panel](long long done, long long all) {
+            window->postToWindow([panel, done, all] { panel->progressed(done, all); });
+        });
     gate_.open();
     job_(job, queryRun, gate_);
     gate_.open();
     auto left = std::make_shared<std::pair<RunPlan, RunPlan>>(queryRun.retryPlan(),
                                                               queryRun.unfinishedPlan());
-    QMetaObject::invokeMethod(
-        this,
-        [this, left] {
-            failed_ = std::move(left->first);
-            unfinished_ = std::move(left->second);
-            panel_->runEnded(static_cast<long long>(failed_.tasks.size()),
-                             static_cast<long long>(unfinished_.tasks.size()));
-        },
-        Qt::QueuedConnection);
+    window->postToWindow([this, left] {
+        failed_ = std::move(left->first);
+        unfinished_ = std::move(left->second);
+        panel_->runEnded(static_cast<long long>(failed_.tasks.size()),
+                         static_cast<long long>(unfinished_.tasks.size()));
+    });
 }
 
 void QueryPageRuns::startPlan(RunPlan plan) {
