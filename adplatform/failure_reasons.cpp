@@ -83,6 +83,10 @@ Text riskPaused(const Text& keyword, const Text& reason) {
            gbk("），查询已暂停。请在登录窗口完成验证，然后点“开始”从该关键词继续");
 }
 
+Text askedAgain(const Text& keyword) {
+    return gbk("正在重新查询---") + keyword;
+}
+
 Text finishedWithFailures(long long failed) {
     Text text = gbk("数据处理完毕");
     if (failed > 0) text += gbk("（") + countText(failed) + gbk("个关键词查询失败）");

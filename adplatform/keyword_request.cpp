@@ -56,6 +56,7 @@ AskResult askPlatform(const AskContext& ask, const Text& keyword, const Text& ur
                 ask.pacing.riskSignal();
                 if (!pauseAfterRiskSignal(ask, jobtext::riskPaused(keyword, check.reason)))
                     return {AskResult::End, {}};
+                job.setStatus(jobtext::askedAgain(keyword));
                 break;  // asked again
         }
     }

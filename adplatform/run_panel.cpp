@@ -17,7 +17,7 @@ RunPanel::RunPanel(QWidget* parent) : QWidget(parent) {
     bar_->setGeometry(0, 0, 284, 20);
     bar_->setRange(0, 1);
     bar_->setValue(0);
-    bar_->setFormat(QStringLiteral("已完成 %v/%m"));
+    bar_->setFormat(QStringLiteral("已查询 %v/%m"));
     bar_->setTextVisible(false);
 
     time_ = new QLabel(this);

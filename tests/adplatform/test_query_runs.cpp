@@ -2,6 +2,7 @@
 // failures said and counted with the rows kept, risk signals pausing at the keyword until
 // "开始", an expired login keeping the queue, "重试失败的关键词" and "继续未完成的查询" sending
 // exactly what is left, the progress bar, and closing while runs wait.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -53,6 +54,15 @@ class QueryRunsTest : public QueryJobsTest {
                "），查询已暂停。请在登录窗口完成验证，然后点“开始”从该关键词继续";
     }
 
+    // With KORVALO_SCREENSHOT_DIR set, the window is saved there as runs-<name>.png for a look.
+    void screenshot(const char* name) {
+        const QString dir = qEnvironmentVariable("KORVALO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        pump();
+        EXPECT_TRUE(
+            window->grab().save(QDir(dir).filePath(QStringLiteral("runs-%1.png").arg(name))));
+    }
+
     std::vector<std::string> statuses;
     std::vector<std::pair<int, int>> bars;  // the regional bar at each status text
 };
@@ -88,6 +98,7 @@ TEST_F(QueryRunsTest, FailuresAreSaidCountedAndRetried) {
         EXPECT_EQ(cell(window->regionalList(), 33, 7), "a");
         EXPECT_EQ(cell(window->regionalList(), 34, 7), "c");
         EXPECT_FALSE(panel(0)->continueButton()->isEnabled());
+        if (c.trouble == cases[0].trouble) screenshot("failed");
 
         sim::RecordedRequest first;
         for (const sim::RecordedRequest& r : requests(kAreaPath))
@@ -143,6 +154,7 @@ TEST_F(QueryRunsTest, RiskSignalsPauseAtTheKeywordUntilStart) {
         EXPECT_EQ(asked(kAreaPath), (std::vector<std::string>{"%61", "%62"}));
         EXPECT_EQ(window->regionalList()->rowCount(), 34);
         EXPECT_EQ(status(), paused("b", c.reason));
+        if (c.trouble == cases[0].trouble) screenshot("paused");
 
         press(panel(0)->resumeButton());
         waitForJobs();
