@@ -22,7 +22,11 @@ constexpr const char* kVerificationMarks[] = {"captcha", "slider", "punish",  "x
                                               "验证码",  "滑块",   "安全验证"};
 
 bool holds(const Text& text, std::string_view utf8, bool ignoreCase = false) {
-    return find(text, gbk(utf8), 1, ignoreCase) != kNotFound;
+    const Text what = gbk(utf8);
+    // A plain byte search first: long replies rarely hold the text at all, and where the
+    // bytes are missing no match on character boundaries can exist either.
+    if (!ignoreCase && std::string_view(text).find(what) == std::string_view::npos) return false;
+    return find(text, what, 1, ignoreCase) != kNotFound;
 }
 
 char firstNonBlank(const Text& text) {
