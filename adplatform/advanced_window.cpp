@@ -310,7 +310,14 @@ void AdvancedWindow::setLoginCaptionSetter(std::function<void(const Text&)> sett
 
 void AdvancedWindow::setStatusText(const Text& text) {
     // Not waited for: the worker goes on while the label catches up, texts in call order.
-    calls_.post([this, text] { status_->setText(toQString(text)); });
+    calls_.post([this, text] {
+        status_->setText(toQString(text));
+        emit statusTextShown(status_->text());
+    });
+}
+
+void AdvancedWindow::postToWindow(std::function<void()> work) {
+    calls_.post(std::move(work));
 }
 
 JobInputs AdvancedWindow::readInputs(JobKind kind) {
@@ -396,6 +403,20 @@ void AdvancedWindow::startJob(JobKind kind) {
     start.surface = surfaceFor(kind);
     if (jobStartHook_) jobStartHook_(kind, start);
     runner_.start(std::move(start));
+}
+
+void AdvancedWindow::startRunOf(JobKind kind, JobBody body) {
+    if (kind == JobKind::Batch) resetPauseAndStop();
+    JobStart start;
+    start.runLock = &runLockOf(kind);
+    start.body = std::move(body);
+    start.writesFinishedText = kind == JobKind::Regional || kind == JobKind::Batch;
+    start.surface = surfaceFor(kind);
+    runner_.start(std::move(start));
+}
+
+QWidget* AdvancedWindow::page(int index) const {
+    return tabs_->widget(index);
 }
 
 void AdvancedWindow::startBatchJob() {

@@ -39,6 +39,14 @@ class AdvancedWindow : public QWidget {
     // taken. Without a registered body the button starts nothing.
     void setJob(JobKind kind, JobBody body, JobBody beforeLock = {});
 
+    // Starts a run of the page of `kind` with `body` in place of its registered job (retry and
+    // continue): the same run lock, the list not cleared; the batch page's pause and stop
+    // flags are reset as by its start button.
+    void startRunOf(JobKind kind, JobBody body);
+    // A tab page: 0 "地域透视", 1 "关键词批量查询", 2 "标准推广计划", 3 "直通车关键词获取".
+    QWidget* page(int index) const;
+    QTabWidget* tabs() const { return tabs_; }
+
     // "返回主页": brings up the main window.
     void setReturnToMain(std::function<void()> bringUpMainWindow);
     // The main window's login-state caption; must be callable from any thread.
@@ -52,6 +60,9 @@ class AdvancedWindow : public QWidget {
 
     // The status label; callable from any thread, texts of one thread shown in call order.
     void setStatusText(const Text& text);
+    // Runs `work` on the window thread in order with the status texts and other calls of the
+    // calling thread, without waiting; dropped once the jobs are shut down.
+    void postToWindow(std::function<void()> work);
 
     // What a job of this kind is lent: its inputs, label, caption, messages and list.
     JobSurface surfaceFor(JobKind kind);
@@ -61,6 +72,11 @@ class AdvancedWindow : public QWidget {
     void shutdownJobs();
     JobRunner& runner() { return runner_; }
 
+  signals:
+    // Each text as the status label takes it, on the window thread.
+    void statusTextShown(const QString& text);
+
+  public:
     // The hidden top-level menus the lists pop up on a right click.
     QMenu* regionalMenu() const { return regionalMenu_; }
     QMenu* batchMenu() const { return batchMenu_; }

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "adplatform/query_run_inputs.h"
+#include "adplatform/failure_reasons.h"
+#include "adplatform/keyword_request.h"
 #include "adplatform/reply_fields.h"
 #include "lists/check_list_view.h"
 #include "text/numbers.h"
@@ -80,67 +81,93 @@ RowId appendKeywordRow(lists::CheckListView& list, const Text& keyword, int firs
 
 }  // namespace
 
-void runBatchQueryJob(JobContext& job) {
-    const QueryRunInputs run = readQueryRunInputs(job);
-    const std::vector<Text>& keywords = run.keywords;
-    const DateRange& dates = run.dates;
-    const int delay = run.delayMs;
-    lists::CheckListView* list = job.list();
-    if (!list) return;
+namespace {
 
-    const auto count = static_cast<long long>(keywords.size());
-    for (std::size_t k = 0; k < keywords.size(); ++k) {
+void askKeywords(JobContext& job, QueryRun& run, lists::CheckListView& list) {
+    const RunPlan& plan = run.plan();
+    RequestPacing pacing(plan.delayMs);
+    const AskContext ask{job, pacing, nullptr};
+    const std::string_view itemKey = groupFieldSpecs()[kCountingField].keyText;
+
+    const auto count = static_cast<long long>(run.size());
+    for (std::size_t k = 0; k < run.size(); ++k) {
         if (job.cancelled()) return;
-        const Text& keyword = keywords[k];
+        const KeywordTask task = run.task(k);
+        const Text& keyword = task.keyword;
         job.setStatus(jobtext::batchProgress(keyword, static_cast<long long>(k + 1), count));
 
         const Text enc = urlEncode(keyword, false, true);
         const Text ref = urlEncode(enc, true, false);
         const Text url = platformUrl() + "/report/getNetworkPerspective.htm?bidwordstr=" + enc +
-                         "&startDate=" + dates.start + "&endDate=" + dates.end +
+                         "&startDate=" + plan.dates.start + "&endDate=" + plan.dates.end +
                          "&perspectiveType=";
         const Text bodySuffix = insightRefererPart(ref, "tabs-region");
 
-        // In-site and off-site.
-        const Text first =
-            fetchDecodedReply(url + "1", Text(kReportBodyPrefix), bodySuffix, job.stopToken());
-        if (job.cancelled()) return;
-        if (job.loginExpired(first, true)) return;
-        if (job.pauseThenStopTest()) return;
-        const std::vector<std::vector<Text>> firstGroups = trafficGroupsOf(first);
         // The row is addressed by its id, so a sort or a clear during the run never sends
         // this keyword's values into another row.
-        RowId row = kNoRowId;
-        for (std::size_t j = 0; j < firstGroups.size(); ++j) {
-            if (job.pauseThenStopTest()) break;
-            if (j == 0)
-                row = appendKeywordRow(*list, keyword, kInSiteColumn, firstGroups[j]);
-            else
-                list->setCellsById(row, kOffSiteColumn, firstGroups[j]);  // the last item wins
+        RowId row = task.firstRequest == 2 ? task.row : kNoRowId;
+        bool firstGaveRow = row != kNoRowId;
+        if (task.firstRequest != 2) {
+            // In-site and off-site.
+            const AskResult first = askPlatform(ask, keyword, url + "1", bodySuffix, itemKey, true);
+            if (first.kind == AskResult::End) return;
+            if (job.pauseThenStopTest()) {
+                if (first.kind == AskResult::Failed) run.failed(k, task);
+                return;
+            }
+            if (first.kind == AskResult::Failed) {
+                // Asked again whole by a retry; the second request would only give half a row.
+                run.failed(k, task);
+                if (!job.waitDelay(pacing.nextDelayMs())) return;
+                run.publishProgress();
+                continue;
+            }
+            const std::vector<std::vector<Text>> firstGroups = trafficGroupsOf(first.decoded);
+            for (std::size_t j = 0; j < firstGroups.size(); ++j) {
+                if (job.pauseThenStopTest()) break;
+                if (j == 0)
+                    row = appendKeywordRow(list, keyword, kInSiteColumn, firstGroups[j]);
+                else
+                    list.setCellsById(row, kOffSiteColumn, firstGroups[j]);  // the last item wins
+            }
+            firstGaveRow = row != kNoRowId;
+            run.partDone(k, {keyword, 2, row});
+            if (job.pauseThenStopTest()) return;
+            if (!job.waitDelay(pacing.nextDelayMs())) return;
         }
-        if (job.pauseThenStopTest()) return;
-        if (!job.waitDelay(delay)) return;
 
         // PC and wireless.
-        const Text second =
-            fetchDecodedReply(url + "2", Text(kReportBodyPrefix), bodySuffix, job.stopToken());
-        if (job.cancelled()) return;
-        if (job.loginExpired(second, false)) return;
-        const std::vector<std::vector<Text>> secondGroups = trafficGroupsOf(second);
-        const bool firstGaveRow = row != kNoRowId;
-        for (std::size_t j = 0; j < secondGroups.size(); ++j) {
-            if (job.pauseThenStopTest()) break;
-            const int column = j == 0 ? kPcColumn : kWirelessColumn;
-            if (row == kNoRowId && !firstGaveRow) {
-                // No in-site or off-site figures came, but these belong to this keyword.
-                row = appendKeywordRow(*list, keyword, column, secondGroups[j]);
-            } else {
-                // Dropped when the user has removed the row meanwhile.
-                list->setCellsById(row, column, secondGroups[j]);
+        const AskResult second = askPlatform(ask, keyword, url + "2", bodySuffix, itemKey, false);
+        if (second.kind == AskResult::End) return;
+        if (second.kind == AskResult::Failed) {
+            run.failed(k, {keyword, 2, row});
+        } else {
+            const std::vector<std::vector<Text>> secondGroups = trafficGroupsOf(second.decoded);
+            for (std::size_t j = 0; j < secondGroups.size(); ++j) {
+                if (job.pauseThenStopTest()) break;
+                const int column = j == 0 ? kPcColumn : kWirelessColumn;
+                if (row == kNoRowId && !firstGaveRow) {
+                    // No in-site or off-site figures came, but these belong to this keyword.
+                    row = appendKeywordRow(list, keyword, column, secondGroups[j]);
+                } else {
+                    // Dropped when the user has removed the row meanwhile.
+                    list.setCellsById(row, column, secondGroups[j]);
+                }
             }
+            run.done(k);
         }
-        if (!job.waitDelay(delay)) return;
+        if (!job.waitDelay(pacing.nextDelayMs())) return;
+        run.publishProgress();
     }
+}
+
+}  // namespace
+
+void runBatchQueryJob(JobContext& job, QueryRun& run) {
+    lists::CheckListView* list = job.list();
+    if (!list) return;
+    askKeywords(job, run, *list);
+    job.setFinishedText(jobtext::finishedWithFailures(run.failedCount()));
 }
 
 }  // namespace korvalo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "adplatform/job_context.h"
+#include "adplatform/query_run.h"
 
 namespace korvalo {
 
@@ -13,8 +14,10 @@ inline constexpr int kOffSiteColumn = 9;
 inline constexpr int kPcColumn = 16;
 inline constexpr int kWirelessColumn = 23;
 
-// The whole run; called on the worker holding the batch run lock. The runner writes
-// "数据处理完毕" when it returns.
-void runBatchQueryJob(JobContext& job);
+// The whole run of `run`'s keywords; called on the worker holding the batch run lock. A
+// failed request is said and counted, a risk signal pauses the run as "暂停" does, an expired
+// login ends it with the rest kept in `run`. The end text ("数据处理完毕", with the count of
+// failed keywords when any failed) is written by the runner when it returns.
+void runBatchQueryJob(JobContext& job, QueryRun& run);
 
 }  // namespace korvalo

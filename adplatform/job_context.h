@@ -3,26 +3,22 @@
 // and the cancellation of the run. Every member may be called from the worker thread.
 //
 // A job is a function registered with AdvancedWindow::setJob; the runner has taken the run
-// lock before it is called and writes "数据处理完毕" after it returns (regional and batch):
+// lock before it is called and writes the end text after it returns (regional and batch, and
+// any job that sets one). The query jobs go through keyword_request.h for each request:
 //
-//   void runBatchJob(JobContext& ctx) {
-//       const JobInputs in = ctx.readInputs();  // once
-//       const DateRange dates = dateRangeOfChoice(in.dateChoice, ctx.clock());
-//       const int delay = requestDelayMs(in.delayChoice);
-//       for (const Text& keyword : keywordsOfInput(in.keywords)) {
-//           ctx.setStatus(...);
-//           Text reply = withSession([&](const Text& token, Text& cookie) {  // session.h
-//               return scriptedHttpRequestText(url, "post", body + token..., cookie, nullptr,
-//                                              nullptr, nullptr, false, 0, nullptr, {},
-//                                              ctx.stopToken());
-//           });
-//           if (ctx.cancelled()) return;
-//           reply = percentDecode(reply, true);
-//           if (ctx.loginExpired(reply, true)) return;
-//           if (ctx.pauseThenStopTest()) return;
-//           ctx.list()->appendRow({...});
-//           if (!ctx.waitDelay(delay)) return;
+//   void runJob(JobContext& job, QueryRun& run, PauseGate& gate) {
+//       RequestPacing pacing(run.plan().delayMs);
+//       const AskContext ask{job, pacing, &gate};
+//       for (std::size_t k = 0; k < run.size(); ++k) {
+//           job.setStatus(...);
+//           const AskResult reply = askPlatform(ask, keyword, url, bodySuffix, itemKey, true);
+//           if (reply.kind == AskResult::End) break;  // expired login, "结束", closing
+//           if (reply.kind == AskResult::Failed) run.failed(k, run.task(k));
+//           else { job.list()->appendRow({...}); run.done(k); }
+//           if (!job.waitDelay(pacing.nextDelayMs())) break;
+//           run.publishProgress();
 //       }
+//       job.setFinishedText(jobtext::finishedWithFailures(run.failedCount()));
 //   }
 //
 // Hold the session lock only around the request itself; never call the window (status,
@@ -74,6 +70,10 @@ struct Cancellation {
     void cancel();
 };
 
+namespace jobtext {
+const Text& finishedStatus();  // 数据处理完毕
+}
+
 class JobContext {
   public:
     JobContext(JobSurface surface, const Clock& clock, Cancellation& cancellation);
@@ -112,10 +112,24 @@ class JobContext {
     // then "登录失效 请重新登录" is shown; the job must end (true is returned).
     bool loginExpired(const Text& decodedReply, bool resetCaption) const;
 
+    // The text the runner writes into the status label when the job returns: "数据处理完毕"
+    // unless the job gives another (the count of failed keywords). A job that sets one gets it
+    // written even where the page has no end text otherwise.
+    void setFinishedText(const Text& text) {
+        finishedText_ = text;
+        finishedTextSet_ = true;
+    }
+    const Text& finishedText() const {
+        return finishedTextSet_ ? finishedText_ : jobtext::finishedStatus();
+    }
+    bool finishedTextSet() const { return finishedTextSet_; }
+
   private:
     JobSurface surface_;
     const Clock& clock_;
     Cancellation& cancellation_;
+    Text finishedText_;
+    bool finishedTextSet_ = false;
 };
 
 // Fixed texts the jobs share, as GBK.

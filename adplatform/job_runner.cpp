@@ -24,8 +24,8 @@ bool JobRunner::start(JobStart job) {
             std::unique_lock runLock =
                 job.runLock ? std::unique_lock(*job.runLock) : std::unique_lock<std::mutex>();
             if (!context.cancelled() && job.body) job.body(context);
-            if (job.writesFinishedText && !context.cancelled())
-                context.setStatus(jobtext::finishedStatus());
+            if ((job.writesFinishedText || context.finishedTextSet()) && !context.cancelled())
+                context.setStatus(context.finishedText());
         }
         {
             std::lock_guard doneGuard(mutex_);

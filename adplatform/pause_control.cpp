@@ -1,5 +1,7 @@
 #include "adplatform/pause_control.h"
 
+#include <chrono>
+
 #include "app/shared_state.h"
 
 namespace korvalo {
@@ -28,6 +30,33 @@ void requestStop() {
 }
 void resetPauseAndStop() {
     writeFlags(0, 0);
+}
+
+void PauseGate::close() {
+    std::lock_guard guard(mutex_);
+    closed_ = true;
+}
+
+void PauseGate::open() {
+    {
+        std::lock_guard guard(mutex_);
+        closed_ = false;
+    }
+    changed_.notify_all();
+}
+
+bool PauseGate::isClosed() const {
+    std::lock_guard guard(mutex_);
+    return closed_;
+}
+
+bool PauseGate::waitWhileClosed(const std::function<bool()>& cancelled) {
+    std::unique_lock lock(mutex_);
+    while (closed_) {
+        if (cancelled()) return false;
+        changed_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return !cancelled();
 }
 
 }  // namespace korvalo

@@ -3,7 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "adplatform/query_run_inputs.h"
+#include "adplatform/failure_reasons.h"
+#include "adplatform/keyword_request.h"
 #include "adplatform/reply_fields.h"
 #include "lists/check_list_view.h"
 #include "text/numbers.h"
@@ -148,34 +149,41 @@ void clearRegionalList(JobContext& job) {
     if (job.list()) job.list()->deleteAllRows();
 }
 
-void runRegionalQueryJob(JobContext& job) {
-    const QueryRunInputs inputs = readQueryRunInputs(job);
-    const DateRange& dates = inputs.dates;
-    const int delay = inputs.delayMs;
+void runRegionalQueryJob(JobContext& job, QueryRun& run, PauseGate& gate) {
     lists::CheckListView* list = job.list();
     if (!list) return;
+    const RunPlan& plan = run.plan();
+    RequestPacing pacing(plan.delayMs);
+    const AskContext ask{job, pacing, &gate};
 
-    RegionalRun run(*list);
-    for (const Text& keyword : inputs.keywords) {
-        if (job.cancelled()) return;
+    RegionalRun regional(*list);
+    for (std::size_t k = 0; k < run.size(); ++k) {
+        if (job.cancelled()) break;
+        const Text& keyword = run.task(k).keyword;
         job.setStatus(jobtext::regionalProgress(keyword));
         const Text once = urlEncode(keyword, false, true);
         const Text twice = urlEncode(once, false, true);
         const Text url = platformUrl() + "/report/getAreaPerspective.htm?bidwordstr=" + once +
-                         "&startDate=" + dates.start + "&endDate=" + dates.end;
-        const Text reply =
-            fetchDecodedReply(url, Text(kReportBodyPrefix),
-                              insightRefererPart(twice, "tabs-region"), job.stopToken());
-        if (job.cancelled()) return;
-        if (job.loginExpired(reply, true)) return;
-        const std::vector<ProvinceFigures> provinces = provincesOf(reply);
-        for (const ProvinceFigures& p : provinces) {
-            if (job.cancelled()) return;
-            // The check box is read anew for every province.
-            run.place(p, keyword, job.readInputs().mergeMode);
+                         "&startDate=" + plan.dates.start + "&endDate=" + plan.dates.end;
+        const AskResult reply =
+            askPlatform(ask, keyword, url, insightRefererPart(twice, "tabs-region"),
+                        provinceFieldSpecs()[Province].keyText, true);
+        if (reply.kind == AskResult::End) break;
+        if (reply.kind == AskResult::Failed) {
+            run.failed(k, run.task(k));
+        } else {
+            const std::vector<ProvinceFigures> provinces = provincesOf(reply.decoded);
+            for (const ProvinceFigures& p : provinces) {
+                if (job.cancelled()) return;
+                // The check box is read anew for every province.
+                regional.place(p, keyword, job.readInputs().mergeMode);
+            }
+            run.done(k);
         }
-        if (!job.waitDelay(delay)) return;
+        if (!job.waitDelay(pacing.nextDelayMs())) break;
+        run.publishProgress();
     }
+    job.setFinishedText(jobtext::finishedWithFailures(run.failedCount()));
 }
 
 }  // namespace korvalo

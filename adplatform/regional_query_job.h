@@ -4,13 +4,17 @@
 #pragma once
 
 #include "adplatform/job_context.h"
+#include "adplatform/pause_control.h"
+#include "adplatform/query_run.h"
 
 namespace korvalo {
 
 // Runs on the worker before the regional run lock is taken: the list starts empty each run.
 void clearRegionalList(JobContext& job);
-// The whole run; called on the worker holding the regional run lock. The runner writes
-// "数据处理完毕" when it returns.
-void runRegionalQueryJob(JobContext& job);
+// The whole run of `run`'s keywords; called on the worker holding the regional run lock. A
+// failed request is said and counted, a risk signal waits at `gate` until the page's "开始",
+// an expired login ends the run with the rest kept in `run`. The runner writes the end text
+// ("数据处理完毕", with the count of failed keywords when any failed) when it returns.
+void runRegionalQueryJob(JobContext& job, QueryRun& run, PauseGate& gate);
 
 }  // namespace korvalo

@@ -4,7 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "adplatform/query_run_inputs.h"
+#include "adplatform/failure_reasons.h"
+#include "adplatform/keyword_request.h"
 #include "adplatform/reply_fields.h"
 #include "app/shared_state.h"
 #include "lists/check_list_view.h"
@@ -69,28 +70,38 @@ void appendNumbered(lists::CheckListView& list, std::vector<std::vector<Text>>& 
 
 }  // namespace
 
-void runRelatedQueryJob(JobContext& job) {
-    const QueryRunInputs inputs = readQueryRunInputs(job);
-    const Text& day = inputs.dates.start;
-    // The page offers a delay choice; a user who picks one expects it to pace the seeds.
-    const int delay = inputs.delayMs;
-    const std::vector<Text>& seeds = inputs.keywords;
+void runRelatedQueryJob(JobContext& job, QueryRun& run, PauseGate& gate) {
     lists::CheckListView* list = job.list();
     if (!list) return;
+    const RunPlan& plan = run.plan();
+    const Text& day = plan.dates.start;
+    // The page offers a delay choice; a user who picks one expects it to pace the seeds.
+    RequestPacing pacing(plan.delayMs);
+    const AskContext ask{job, pacing, &gate};
 
-    for (std::size_t s = 0; s < seeds.size(); ++s) {
-        if (s > 0 && !job.waitDelay(delay)) return;
-        if (job.cancelled()) return;
+    for (std::size_t s = 0; s < run.size(); ++s) {
+        if (s > 0 && !job.waitDelay(pacing.nextDelayMs())) break;
+        if (job.cancelled()) break;
+        const Text& seed = run.task(s).keyword;
         const Text url = platformUrl() + "/report/getRelatedBidwordList.htm?bidwordstr=" +
-                         urlEncode(seeds[s], false, true) + "&theDate=" + day;
+                         urlEncode(seed, false, true) + "&theDate=" + day;
         // The referer names a fixed keyword (男装), the same for every seed.
-        const Text reply = fetchDecodedReply(
-            url, Text(kReportBodyPrefix),
-            insightRefererPart("%25E7%2594%25B7%25E8%25A3%2585", "tabs-category"), job.stopToken());
-        if (job.cancelled()) return;
-        std::vector<std::vector<Text>> rows = relatedRowsOf(reply);
-        appendNumbered(*list, rows);
+        const AskResult reply = askPlatform(
+            ask, seed, url, insightRefererPart("%25E7%2594%25B7%25E8%25A3%2585", "tabs-category"),
+            relatedFieldSpecs()[Word].keyText, true);
+        if (reply.kind == AskResult::End) break;
+        if (reply.kind == AskResult::Failed) {
+            run.failed(s, run.task(s));
+        } else {
+            std::vector<std::vector<Text>> rows = relatedRowsOf(reply.decoded);
+            appendNumbered(*list, rows);
+            run.done(s);
+        }
+        run.publishProgress();
     }
+    // This page has no end text of its own; a run with failures says how many.
+    const long long failed = run.failedCount();
+    if (failed > 0) job.setFinishedText(jobtext::finishedWithFailures(failed));
 }
 
 }  // namespace korvalo

@@ -3,11 +3,16 @@
 #pragma once
 
 #include "adplatform/job_context.h"
+#include "adplatform/pause_control.h"
+#include "adplatform/query_run.h"
 
 namespace korvalo {
 
-// The whole run; called on the worker holding the related run lock. Rows accumulate over
-// runs, numbered on from the row count. The page's delay choice is waited between seeds.
-void runRelatedQueryJob(JobContext& job);
+// The whole run of `run`'s seed keywords; called on the worker holding the related run lock.
+// Rows accumulate over runs, numbered on from the row count. The page's delay choice is
+// waited between seeds. Failures are said and counted (the end text then gives the count),
+// a risk signal waits at `gate` until the page's "开始", an expired login is reported as on
+// the other pages and ends the run with the rest kept in `run`.
+void runRelatedQueryJob(JobContext& job, QueryRun& run, PauseGate& gate);
 
 }  // namespace korvalo

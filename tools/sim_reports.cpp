@@ -19,6 +19,17 @@
 //        words per keyword (default 0: 5 to 12 chosen by the keyword), and the number of report
 //        requests answered before the session expires (default -1: never); reset=1 first
 //        restores every default and forgets the fixed replies. Replies with the settings.
+//   GET  /sim/reports/config?trouble=MODE[&troubleKeyword=K|&troubleAt=N][&troubleTimes=M]
+//        the platform misbehaves on purpose: the requests for keyword K (UTF-8), or the N-th
+//        report request from now on and the ones after it, get MODE instead of their answer,
+//        M times (default 1; -1: every time); with neither K nor N, from the next request on.
+//        MODE is one of
+//          verify     a verification page (HTML with slider and captcha marks)
+//          ratelimit  JSON saying "操作过于频繁"
+//          429 403 500  that status with a short body
+//          empty      200 with no body
+//          stall      no reply for stallMs (default 20000, longer than the client waits)
+//        trouble=none switches it off; reset=1 too.
 //   POST /sim/reports/fixed?path=P&keyword=K[&perspectiveType=T]   the body becomes the reply
 //        of report P for the keyword K (UTF-8, as the request's bidwordstr decodes), for one
 //        perspective type or for all; the login is still checked.
@@ -59,6 +70,13 @@ struct ReportConfig {
     int relatedWords = 0;
     int expireAfter = -1;
     int answered = 0;  // report requests answered with data since the last reset
+    // Misbehaviour on purpose (see the header).
+    std::string trouble;
+    std::string troubleKeyword;
+    int troubleAt = 0;
+    int troubleTimes = 0;
+    int stallMs = 20000;
+    int seen = 0;  // report requests since the trouble was set
     // path + "\n" + keyword + "\n" + perspective type (or nothing) -> body
     std::map<std::string, std::string> fixedReplies;
 
@@ -69,6 +87,23 @@ struct ReportConfig {
         expireAfter = -1;
         answered = 0;
         fixedReplies.clear();
+        trouble.clear();
+        troubleKeyword.clear();
+        troubleAt = 0;
+        troubleTimes = 0;
+        stallMs = 20000;
+        seen = 0;
+    }
+
+    // The misbehaviour this request gets, if any (counted down).
+    std::string takeTrouble(const std::string& keyword) {
+        ++seen;
+        if (trouble.empty() || troubleTimes == 0) return {};
+        const bool hit = !troubleKeyword.empty() ? keyword == troubleKeyword
+                                                 : troubleAt > 0 && seen >= troubleAt;
+        if (!hit) return {};
+        if (troubleTimes > 0) --troubleTimes;
+        return trouble;
     }
 };
 
@@ -194,10 +229,50 @@ std::string formField(std::string_view body, std::string_view name) {
 
 using ReplyMaker = std::string (*)(const httplib::Request&, ReportConfig&, std::string_view);
 
+// Fills `res` as the platform does when it misbehaves in `mode`; false for an unknown mode.
+bool misbehave(const std::string& mode, int stallMs, httplib::Response& res,
+               SimulatorState& state) {
+    if (mode == "verify") {
+        res.status = 200;
+        res.set_content(
+            "<!DOCTYPE html><html><head><title>安全验证</title></head><body>"
+            "<div id=\"nocaptcha\" class=\"nc-container slider\"></div>"
+            "<p>请拖动滑块完成验证</p></body></html>",
+            "text/html; charset=utf-8");
+    } else if (mode == "ratelimit") {
+        res.status = 200;
+        res.set_content(R"({"code":"429","msg":")" +
+                            percentEncodeNonAscii("操作过于频繁，请稍后再试") +
+                            R"(","result":null})",
+                        "application/json; charset=utf-8");
+    } else if (mode == "429" || mode == "403" || mode == "500") {
+        res.status = std::stoi(mode);
+        res.set_content("simulated " + mode, "text/plain");
+    } else if (mode == "empty") {
+        res.status = 200;
+        res.set_content("", "application/json; charset=utf-8");
+    } else if (mode == "stall") {
+        state.sleepUnlessStopping(stallMs);
+        res.status = 200;
+        res.set_content(R"({"code":"200","msg":"","result":[]})", "application/json");
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void answerReport(const httplib::Request& req, httplib::Response& res, SimulatorState& state,
                   ReportConfig& config, ReplyMaker make) {
     if (state.replyBySwitches(res)) return;
     const std::string keyword = textParam(req, "bidwordstr");
+    std::string trouble;
+    int stallMs = 0;
+    {
+        std::lock_guard guard(config.mutex);
+        trouble = config.takeTrouble(keyword);
+        stallMs = config.stallMs;
+    }
+    if (!trouble.empty() && misbehave(trouble, stallMs, res, state)) return;
     std::string body;
     bool loggedIn = state.isValidToken(formField(req.body, "token")) &&
                     state.cookieHeaderHasSession(req.get_header_value("Cookie"));
@@ -225,6 +300,8 @@ std::string configText(const ReportConfig& c) {
     return "items=" + std::to_string(c.items) + "\nprovinces=" + std::to_string(c.provinces) +
            "\nrelatedWords=" + std::to_string(c.relatedWords) +
            "\nexpireAfter=" + std::to_string(c.expireAfter) +
+           "\ntrouble=" + (c.trouble.empty() ? std::string("none") : c.trouble) +
+           "\ntroubleTimes=" + std::to_string(c.troubleTimes) +
            "\nfixedReplies=" + std::to_string(c.fixedReplies.size()) + "\n";
 }
 
@@ -255,20 +332,30 @@ void registerReportEndpoints(httplib::Server& server, SimulatorState& state) {
                          });
         });
 
-    server.Get(
-        "/sim/reports/config", [config](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard guard(config->mutex);
-            if (intParam(req, "reset", 0) == 1) config->reset();
-            config->items = std::max(0, intParam(req, "items", config->items));
-            config->provinces =
-                std::clamp(intParam(req, "provinces", config->provinces), 0, kProvinceCount);
-            config->relatedWords = std::max(0, intParam(req, "relatedWords", config->relatedWords));
-            if (req.has_param("expireAfter")) {
-                config->expireAfter = intParam(req, "expireAfter", -1);
-                config->answered = 0;
-            }
-            res.set_content(configText(*config), "text/plain");
-        });
+    server.Get("/sim/reports/config", [config](const httplib::Request& req,
+                                               httplib::Response& res) {
+        std::lock_guard guard(config->mutex);
+        if (intParam(req, "reset", 0) == 1) config->reset();
+        config->items = std::max(0, intParam(req, "items", config->items));
+        config->provinces =
+            std::clamp(intParam(req, "provinces", config->provinces), 0, kProvinceCount);
+        config->relatedWords = std::max(0, intParam(req, "relatedWords", config->relatedWords));
+        if (req.has_param("trouble")) {
+            const std::string mode = textParam(req, "trouble");
+            config->trouble = mode == "none" ? std::string() : mode;
+            config->troubleKeyword = textParam(req, "troubleKeyword");
+            // Without a keyword or a position the very next request misbehaves.
+            config->troubleAt = intParam(req, "troubleAt", config->troubleKeyword.empty() ? 1 : 0);
+            config->troubleTimes = intParam(req, "troubleTimes", 1);
+            config->seen = 0;
+        }
+        config->stallMs = std::max(0, intParam(req, "stallMs", config->stallMs));
+        if (req.has_param("expireAfter")) {
+            config->expireAfter = intParam(req, "expireAfter", -1);
+            config->answered = 0;
+        }
+        res.set_content(configText(*config), "text/plain");
+    });
     server.Post("/sim/reports/fixed",
                 [config](const httplib::Request& req, httplib::Response& res) {
                     const std::string path = textParam(req, "path");

@@ -83,26 +83,22 @@ TEST_F(RelatedQueryTest, RowsAccumulateAcrossRunsAndDayChoiceNone) {
     EXPECT_EQ(requests(kRelatedPath).back().query, "bidwordstr=%62&theDate=");
 }
 
-TEST_F(RelatedQueryTest, EmptyBoxFailuresAndExpiredLoginsAddNothingSilently) {
+TEST_F(RelatedQueryTest, EmptyBoxAddsNothingAndExpiredLoginsAreReported) {
     run("");
     EXPECT_TRUE(requests(kRelatedPath).empty());
+    EXPECT_TRUE(messages.empty());
 
     // The simulator answers only for its token and its session cookie; otherwise the reply
-    // says the login expired, which this job does not check: no rows, no message.
+    // says the login expired, which this page reports as the other two do.
     {
         std::lock_guard guard(sharedState().sessionLock);
         sharedState().sessionToken = "tkother";
     }
-    run("a");
-    logIn();
-    sim.state().clearSession();
-    run("a");
-    sim.state().setSwitches({.emptyBody = true});
-    run("b");
-    EXPECT_EQ(requests(kRelatedPath).size(), 3u);
+    run("a\nb");
+    EXPECT_EQ(requests(kRelatedPath).size(), 1u) << "the run ends at the expired login";
     EXPECT_EQ(list()->rowCount(), 0);
-    EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(captions.empty());
+    EXPECT_EQ(messages, std::vector<std::string>{"登录失效 请重新登录"});
+    EXPECT_EQ(captions, std::vector<std::string>{"登陆直通车解锁高级功能"});
 }
 
 TEST_F(RelatedQueryTest, DelayChoiceSpacesTheSeeds) {
@@ -113,7 +109,7 @@ TEST_F(RelatedQueryTest, DelayChoiceSpacesTheSeeds) {
     EXPECT_LT(timer.elapsed(), 2500);
     timer.restart();
     run("a\nb");
-    EXPECT_GE(timer.elapsed(), 3000);
+    EXPECT_GE(timer.elapsed(), 2100);  // 3 s with a spread of 30%
     EXPECT_EQ(requests(kRelatedPath).size(), 3u);
 }
 

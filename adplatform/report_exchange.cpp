@@ -1,0 +1,143 @@
+#include "adplatform/report_exchange.h"
+
+#include <string>
+
+#include "adplatform/session.h"
+#include "text/text_cuts.h"
+#include "web/curl_easy.h"
+#include "web/curl_exchange.h"
+#include "web/http_request.h"
+
+namespace korvalo {
+namespace {
+
+// "Set-Cookie" lines give their item up to the first ";", as the scripted request reads them.
+Text replyCookiesOf(std::string_view headerText) {
+    Text cookies;
+    for (const Text& line : split(headerText, "\r\n")) {
+        if (line.find("Set-Cookie") == Text::npos) continue;
+        Text item;
+        if (line.find(';') != Text::npos)
+            item = textBetweenIgnoringCase(line, "Set-Cookie:", ";");
+        else
+            item = replace(line, "Set-Cookie:", "", -1, true);
+        cookies += trim(item);
+        cookies += "; ";
+    }
+    return cookies;
+}
+
+bool isDroppedItem(std::string_view item) {
+    return item.ends_with("=") || item.ends_with("=deleted");
+}
+
+int statusOfHead(std::string_view head) {
+    const auto space = head.find(' ');
+    if (space == std::string_view::npos) return 0;
+    int status = 0;
+    for (std::size_t i = space + 1; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i)
+        status = status * 10 + (head[i] - '0');
+    return status;
+}
+
+ExchangeFailure failureOf(CURLcode code, bool connected) {
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return connected ? ExchangeFailure::TimedOut : ExchangeFailure::NoConnection;
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_SSL_CONNECT_ERROR:
+            return ExchangeFailure::NoConnection;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return ExchangeFailure::Cancelled;
+        default:
+            return ExchangeFailure::Broken;
+    }
+}
+
+void writeBackCookies(CookieStore& store, const Text& domain, const Text& setCookies,
+                      const Text& cookieText) {
+    // Cookies the reply dropped leave the store too, so they are not sent again.
+    for (const Text& piece : split(setCookies, ";")) {
+        const Text item = trim(piece);
+        if (item.find('=') != Text::npos && isDroppedItem(item))
+            store.removeCookie(domain, item.substr(0, item.find('=')));
+    }
+    for (const Text& piece : split(cookieText, ";")) {
+        const auto eq = piece.find('=');
+        if (eq == Text::npos) continue;
+        store.setCookie(domain, piece.substr(0, eq), piece.substr(eq + 1));
+    }
+}
+
+}  // namespace
+
+ReportReply exchangeReport(std::string_view url, std::string_view body, Text& cookieText,
+                           std::stop_token cancel, CookieStore& store) {
+    ReportReply result;
+    result.failure = ExchangeFailure::Broken;
+    try {
+        const Bytes sent(body);
+        CurlHeaderList headers;
+        CurlEasy easy = newCurlEasy();
+        if (!easy) return result;
+        CURL* h = easy.get();
+        const std::string urlText(url);
+        bool ok = setCurlTimeouts(h, 15000L) &&
+                  curl_easy_setopt(h, CURLOPT_URL, urlText.c_str()) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
+
+        const Text domain = cookieDomainOf(url);
+        Text outgoing = store.cookies(domain);
+        cookieText = mergeCookieText(outgoing, cookieText);
+        if (!cookieText.empty())
+            ok = ok && headers.append(curlHeaderLine("Cookie", " " + cookieText));
+        for (const Text& line : split(defaultHeaderBlock(url), "\r\n")) {
+            const auto colon = line.find(':');
+            ok =
+                ok && headers.append(curlHeaderLine(line.substr(0, colon), line.substr(colon + 1)));
+        }
+        ok = ok && headers.append("Expect:");
+        ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+        ok = ok && setCurlMethod(h, "POST", sent);
+        if (!ok) return result;
+
+        CurlReply reply = performCurl(h, true, cancel);
+        if (reply.code != CURLE_OK || !reply.headComplete) {
+            result.failure = failureOf(reply.code, reply.connected);
+            return result;
+        }
+        // A reply from another host says nothing about this platform, and its cookies are not
+        // this platform's.
+        char* effective = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective &&
+            cookieDomainOf(effective) != domain) {
+            result.failure = ExchangeFailure::OtherHost;
+            return result;
+        }
+        result.status = statusOfHead(reply.head);
+        result.failure = ExchangeFailure::None;
+        result.body = std::move(reply.body);
+
+        Text setCookies = replyCookiesOf(headerLinesOfHead(reply.head));
+        mergeCookieText(cookieText, setCookies);
+        writeBackCookies(store, domain, setCookies, cookieText);
+        return result;
+    } catch (...) {
+        result = {};
+        result.failure = ExchangeFailure::Broken;
+        return result;
+    }
+}
+
+ReportReply sendReport(const Text& url, const Text& bodyPrefix, const Text& bodySuffix,
+                       std::stop_token cancel) {
+    return withSession([&](const Text& token, Text& cookie) {
+        // The body is built from the token as it stands when the request goes out.
+        return exchangeReport(url, bodyPrefix + token + bodySuffix, cookie, std::move(cancel));
+    });
+}
+
+}  // namespace korvalo
