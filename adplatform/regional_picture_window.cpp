@@ -236,7 +236,7 @@ void RegionalPictureWindow::exportPicture() {
         ui::seams().message(this, QStringLiteral("导出成功"));
         return;
     }
-    ui::seams().message(this,
+    ui::seams().failure(this,
                         QStringLiteral("导出失败，无法写入文件：%1\n%2")
                             .arg(QDir::toNativeSeparators(path), QStringLiteral("无法保存图片")));
 }
