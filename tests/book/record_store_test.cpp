@@ -247,8 +247,14 @@ TEST_F(RecordStoreTest, NamesThatCouldLeaveTheStoreAreRefused) {
 
 TEST_F(RecordStoreTest, NamesTheFileSystemCannotHoldAreRefusedBeforeAnythingIsMade) {
     makeProduct();
+    // One folder name holds 255 UTF-8 bytes here, 255 UTF-16 units on Windows.
+#ifdef _WIN32
+    const int tooMany = 256;
+#else
+    const int tooMany = 86;
+#endif
     Text tooLong;
-    for (int i = 0; i < 86; ++i) tooLong += G("连");
+    for (int i = 0; i < tooMany; ++i) tooLong += G("连");
     const auto before = entriesIn(temp.path());
     for (const Text& name : {tooLong, Text("\x81/"), Text("\x81\n"), Text("\x81:")}) {
         SCOPED_TRACE(name.size());
@@ -267,7 +273,9 @@ TEST_F(RecordStoreTest, NamesTheFileSystemCannotHoldAreRefusedBeforeAnythingIsMa
 
 TEST_F(RecordStoreTest, APlanThatLinksToItselfIsAFailureNotACrash) {
     makeProduct();
-    fs::create_directory_symlink("loop", temp.path() / "loop");
+    std::error_code linked;
+    fs::create_directory_symlink("loop", temp.path() / "loop", linked);
+    if (linked) GTEST_SKIP() << "this system makes no links";
     const std::string loopReason = "链接层数过多，可能指向自身";
     struct Case {
         const char* what;
@@ -325,7 +333,11 @@ TEST(StoreNames, ProblemsByKind) {
          "1",
          NameProblem::InvalidCharacter},
         {"\xff", NameProblem::InvalidCharacter},
+#ifdef _WIN32
+        {"a\xaa\xa1", NameProblem::None},  // user-defined area: Windows names it (private use)
+#else
         {"a\xaa\xa1", NameProblem::InvalidCharacter},  // user-defined area: no Unicode name here
+#endif
         // Allowed: ordinary names, and trail bytes that have the value of "\" (昞盶).
         {"COM0", NameProblem::None},
         {"CONSOLE", NameProblem::None},
@@ -344,10 +356,27 @@ TEST(StoreNames, ProblemsByKind) {
 
 TEST(StoreNames, LengthAsTheFileSystemCountsIt) {
     // 85 Chinese characters are 255 bytes in UTF-8, 86 are 258: one folder name holds 255.
+    // Windows counts UTF-16 units instead: 255 characters of any kind.
     struct Case {
         Text name;
         NameProblem problem;
     } cases[] = {
+#ifdef _WIN32
+        {Text(255, 'a'), NameProblem::None},
+        {Text(256, 'a'), NameProblem::TooLong},
+        {[] {
+             Text t;
+             for (int i = 0; i < 255; ++i) t += G("啊");
+             return t;
+         }(),
+         NameProblem::None},
+        {[] {
+             Text t;
+             for (int i = 0; i < 256; ++i) t += G("啊");
+             return t;
+         }(),
+         NameProblem::TooLong},
+#else
         {Text(255, 'a'), NameProblem::None},
         {Text(256, 'a'), NameProblem::TooLong},
         {[] {
@@ -363,6 +392,7 @@ TEST(StoreNames, LengthAsTheFileSystemCountsIt) {
          }(),
          NameProblem::TooLong},
         {G("啊") + Text(253, 'a'), NameProblem::TooLong},  // 3 + 253 bytes
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.size());

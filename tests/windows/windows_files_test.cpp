@@ -39,7 +39,9 @@ TEST(WindowsFiles, ChineseNamesReachTheSystemAsUtf16) {
     ASSERT_TRUE(store.createProductId(G("誠信女装"), G("宝贝１")).done());
     ASSERT_TRUE(store.addKeywords(G("誠信女装"), G("宝贝１"), G("连衣裙")).done());
 
-    EXPECT_EQ(wideNamesIn(temp.path()), std::vector<std::wstring>{L"誠信女装"});
+    std::vector<std::wstring> top = wideNamesIn(temp.path());
+    std::erase(top, L".korvalo.lock");  // the data-folder lock lives beside the plans
+    EXPECT_EQ(top, std::vector<std::wstring>{L"誠信女装"});
     const fs::path product = temp.path() / L"誠信女装" / L"宝贝１";
     std::vector<std::wstring> files = wideNamesIn(product);
     std::sort(files.begin(), files.end());
