@@ -6,20 +6,18 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QCursor>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include "adplatform/regional_tile_map.h"
+#include "app/picture_export.h"
 #include "app/qt_text.h"
 #include "app/ui_seams.h"
 #include "lists/check_list_view.h"
@@ -219,26 +217,7 @@ QImage RegionalPictureWindow::pictureImage() {
 }
 
 void RegionalPictureWindow::exportPicture() {
-    const QImage image = pictureImage();  // taken before the dialog, as the lists' export does
-    ui::SaveDialogRequest request;
-    request.directory = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    request.defaultSuffix = QStringLiteral("png");
-    request.nameFilters = {QStringLiteral("PNG 图片 (*.png)")};
-    const ui::SaveDialogResult chosen = ui::seams().saveFile(this, request);
-    if (chosen.path.isEmpty()) return;
-    QString path = chosen.path;
-    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
-    // QSaveFile writes a temporary file of its own and renames it over the target at commit.
-    QSaveFile file(path);
-    const bool written =
-        file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
-    if (written) {
-        ui::seams().message(this, QStringLiteral("导出成功"));
-        return;
-    }
-    ui::seams().failure(this,
-                        QStringLiteral("导出失败，无法写入文件：%1\n%2")
-                            .arg(QDir::toNativeSeparators(path), QStringLiteral("无法保存图片")));
+    ui::exportPicture(this, pictureImage());
 }
 
 void attachRegionalPicture(QWidget* page, lists::CheckListView* regionalList) {

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/picture_export.h"
 #include "app/qt_text.h"
 #include "app/ui_seams.h"
 #include "history/history_lists.h"
@@ -538,19 +539,7 @@ void HistoryWindow::showSeriesOfPlace() {
 }
 
 void HistoryWindow::exportChart() {
-    ui::SaveDialogRequest request;
-    request.directory = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    request.defaultSuffix = QStringLiteral("png");
-    request.nameFilters = {QStringLiteral("PNG 图片 (*.png)")};
-    const ui::SaveDialogResult chosen = ui::seams().saveFile(this, request);
-    if (chosen.path.isEmpty()) return;
-    QString path = chosen.path;
-    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
-    if (chart_->grab().save(path, "PNG"))
-        ui::seams().message(this, QStringLiteral("导出成功"));
-    else
-        ui::seams().message(
-            this, QStringLiteral("导出失败，无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
+    ui::exportPicture(this, chart_->grab().toImage());
 }
 
 void HistoryWindow::compareChosenRuns() {
