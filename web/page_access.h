@@ -36,7 +36,7 @@ struct PageAccessArgs {
     std::stop_token cancel = {};  // aborts the exchange when stop is requested
 };
 
-// Never throws.
+// A body over the size cap is a failed read: 713 and the empty result. Never throws.
 Text accessPage(const PageAccessArgs& args);
 
 // The positional form of the same.
