@@ -7,15 +7,20 @@
 #include "web/curl_easy.h"
 #include "web/curl_exchange.h"
 #include "web/http_request.h"
+#include "web/reply_cookies.h"
+#include "web/settings.h"
 
 namespace korvalo {
 namespace {
 
 // "Set-Cookie" lines give their item up to the first ";", as the scripted request reads them.
-Text replyCookiesOf(std::string_view headerText) {
+// Only cookies that count for the replying host are taken: none holding a line break or a
+// zero byte, none whose Domain= names another host.
+Text replyCookiesOf(std::string_view headerText, std::string_view replyHost) {
     Text cookies;
     for (const Text& line : split(headerText, "\r\n")) {
         if (line.find("Set-Cookie") == Text::npos) continue;
+        if (!replyCookieCounts(line, replyHost)) continue;
         Text item;
         if (line.find(';') != Text::npos)
             item = textBetweenIgnoringCase(line, "Set-Cookie:", ";");
@@ -29,6 +34,15 @@ Text replyCookiesOf(std::string_view headerText) {
 
 bool isDroppedItem(std::string_view item) {
     return item.ends_with("=") || item.ends_with("=deleted");
+}
+
+// The Location header of a head's lines; empty when there is none.
+Text locationOf(std::string_view headerText) {
+    for (const Text& line : split(headerText, "\r\n")) {
+        if (line.size() < 9 || toLower(line.substr(0, 9)) != "location:") continue;
+        return trim(line.substr(9));
+    }
+    return {};
 }
 
 int statusOfHead(std::string_view head) {
@@ -84,14 +98,17 @@ ReportReply exchangeReport(std::string_view url, std::string_view body, Text& co
         if (!easy) return result;
         CURL* h = easy.get();
         const std::string urlText(url);
-        bool ok = setCurlTimeouts(h, 15000L) &&
-                  curl_easy_setopt(h, CURLOPT_URL, urlText.c_str()) == CURLE_OK &&
-                  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-                  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
+        bool ok = curl_easy_setopt(h, CURLOPT_URL, urlText.c_str()) == CURLE_OK;
+        // As the scripted request: 15 s per wait, the reply cap, redirects only within the
+        // platform's own origin, so neither the token nor the cookie ever leaves it.
+        CurlLimits limits;
+        limits.maxBodyBytes = maxReplyBytes();
+        limits.redirects = Redirects::SameOrigin;
 
         const Text domain = cookieDomainOf(url);
         Text outgoing = store.cookies(domain);
         cookieText = mergeCookieText(outgoing, cookieText);
+        cookieText = withoutUnsendableCookies(cookieText);
         if (!cookieText.empty())
             ok = ok && headers.append(curlHeaderLine("Cookie", " " + cookieText));
         for (const Text& line : split(defaultHeaderBlock(url), "\r\n")) {
@@ -104,24 +121,30 @@ ReportReply exchangeReport(std::string_view url, std::string_view body, Text& co
         ok = ok && setCurlMethod(h, "POST", sent);
         if (!ok) return result;
 
-        CurlReply reply = performCurl(h, true, cancel);
+        CurlReply reply = performCurl(h, limits, cancel);
         if (reply.code != CURLE_OK || !reply.headComplete) {
-            result.failure = failureOf(reply.code, reply.connected);
+            // A reply over the cap is an unreadable one.
+            result.failure =
+                reply.tooLarge ? ExchangeFailure::Broken : failureOf(reply.code, reply.connected);
             return result;
         }
-        // A reply from another host says nothing about this platform, and its cookies are not
-        // this platform's.
-        char* effective = nullptr;
-        if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective &&
-            cookieDomainOf(effective) != domain) {
-            result.failure = ExchangeFailure::OtherHost;
-            return result;
-        }
+        const std::string headerText = headerLinesOfHead(reply.head);
         result.status = statusOfHead(reply.head);
+        // A redirect to another place was not followed: it says nothing about this platform,
+        // and the run treats it as the platform sending the seller elsewhere.
+        if (result.status >= 300 && result.status < 400) {
+            const Text location = locationOf(headerText);
+            if (!location.empty() && location.find("://") != Text::npos &&
+                !sameOrigin(reply.url, location)) {
+                result.status = 0;
+                result.failure = ExchangeFailure::OtherHost;
+                return result;
+            }
+        }
         result.failure = ExchangeFailure::None;
         result.body = std::move(reply.body);
 
-        Text setCookies = replyCookiesOf(headerLinesOfHead(reply.head));
+        Text setCookies = replyCookiesOf(headerText, hostOfUrl(reply.url));
         mergeCookieText(cookieText, setCookies);
         writeBackCookies(store, domain, setCookies, cookieText);
         return result;

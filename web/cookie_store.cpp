@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "web/reply_cookies.h"
+
 namespace korvalo {
 
 namespace {
@@ -12,22 +14,6 @@ std::string_view trimBlanks(std::string_view s) {
     if (first == std::string_view::npos) return {};
     const auto last = s.find_last_not_of(" \t");
     return s.substr(first, last - first + 1);
-}
-
-bool isIpv4(std::string_view host) {
-    int labels = 0;
-    std::size_t start = 0;
-    while (true) {
-        const auto dot = host.find('.', start);
-        const std::string_view label = host.substr(start, dot - start);
-        if (label.empty() || label.size() > 3 ||
-            !std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-        ++labels;
-        if (dot == std::string_view::npos) break;
-        start = dot + 1;
-    }
-    return labels == 4;
 }
 
 }  // namespace
@@ -40,19 +26,19 @@ Text cookieDomainOf(std::string_view urlOrHost) {
         host.remove_prefix(p + 8);
     }
     host = host.substr(0, host.find('/'));
-    const bool ipv6 = !host.empty() && host.front() == '[';
-    if (ipv6) {
+    if (!host.empty() && host.front() == '[') {
         // An IPv6 literal keeps its colons; the port follows the bracket.
         if (const auto close = host.find(']'); close != std::string_view::npos)
             host = host.substr(0, close + 1);
-    } else {
+    } else if (!isIpAddress(host)) {
+        // A bare IPv6 address keeps its colons too.
         host = host.substr(0, host.find(':'));
     }
     while (!host.empty() && host.front() == '.') host.remove_prefix(1);
     Text domain(host);
     std::transform(domain.begin(), domain.end(), domain.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    if (ipv6 || isIpv4(domain)) return domain;
+    if (isIpAddress(domain)) return domain;
     const auto lastDot = domain.rfind('.');
     if (lastDot == Text::npos || lastDot == 0) return domain;
     const auto secondDot = domain.rfind('.', lastDot - 1);
@@ -64,7 +50,8 @@ void InMemoryCookieStore::setCookie(std::string_view urlOrHost, std::string_view
                                     std::string_view value, bool httpOnly) {
     name = trimBlanks(name);
     value = trimBlanks(value);
-    if (name.empty()) return;
+    // A line break or zero byte would go out inside the next Cookie line.
+    if (name.empty() || !isSendableCookieText(name) || !isSendableCookieText(value)) return;
     const Text domain = cookieDomainOf(urlOrHost);
     std::lock_guard lock(mutex_);
     auto& jar = byDomain_[domain];

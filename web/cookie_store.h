@@ -14,9 +14,9 @@ namespace korvalo {
 
 // The cookie domain of a URL or a bare host: the host (behind the first "http://", else the
 // first "https://", else from the start, up to the next "/"), without port, lower-cased and
-// cut to its last two labels (a.b.example.com -> example.com). An IP address or a host
-// without a dot is its own domain. A leading "." (as browsers write domain cookies) is
-// dropped.
+// cut to its last two labels (a.b.example.com -> example.com). An IP address (dotted IPv4
+// with labels 0 to 255, or an IPv6 literal) or a host without a dot is its own domain. A leading
+// "." (as browsers write domain cookies) is dropped.
 Text cookieDomainOf(std::string_view urlOrHost);
 
 class CookieStore {
@@ -24,7 +24,8 @@ class CookieStore {
     virtual ~CookieStore() = default;
 
     // Stores the cookie under the cookie domain of `urlOrHost`. Name and value are trimmed of
-    // blanks as a browser does; an empty name is ignored. A cookie already stored keeps its
+    // blanks as a browser does; an empty name, or a name or value holding CR, LF or a zero
+    // byte, is ignored. A cookie already stored keeps its
     // place and takes the new value, except that a plain (script) write never overwrites an
     // HttpOnly cookie.
     virtual void setCookie(std::string_view urlOrHost, std::string_view name,

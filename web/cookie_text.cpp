@@ -81,9 +81,10 @@ Text mergeCookieText(Text& base, Text& added) {
         if (!found) items.push_back(piece);
     }
     Text merged;
+    // Empty pieces stay: "a=1;;b=2" keeps its empty entry.
     for (const Text& item : items) {
         const Text t = trim(item);
-        if (t.empty() || isDroppedCookieItem(t)) continue;
+        if (isDroppedCookieItem(t)) continue;
         merged += t;
         merged += "; ";
     }

@@ -4,6 +4,7 @@
 
 #include "web/curl_easy.h"
 #include "web/curl_exchange.h"
+#include "web/settings.h"
 
 namespace korvalo {
 
@@ -13,14 +14,15 @@ Bytes downloadBytes(std::string_view url, int timeoutSeconds, std::stop_token ca
         if (!easy) return {};
         CURL* h = easy.get();
         const std::string urlText(url);
-        const bool ready =
-            curl_easy_setopt(h, CURLOPT_URL, urlText.c_str()) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-            setCurlTimeouts(h, long(timeoutSeconds > 0 ? timeoutSeconds : 30) * 1000L);
+        const bool ready = curl_easy_setopt(h, CURLOPT_URL, urlText.c_str()) == CURLE_OK &&
+                           curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
         if (!ready) return {};
-        CurlReply reply = performCurl(h, true, cancel);
+        CurlLimits limits;
+        limits.connectMs = limits.idleMs = long(timeoutSeconds > 0 ? timeoutSeconds : 30) * 1000L;
+        limits.maxBodyBytes = maxReplyBytes();
+        // No cookie or secret rides along, so a picture may come from wherever it was moved.
+        limits.redirects = Redirects::Any;
+        CurlReply reply = performCurl(h, limits, cancel);
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         if (reply.code != CURLE_OK || !reply.headComplete || status < 200 || status > 299)

@@ -8,8 +8,9 @@
 
 namespace korvalo {
 
-// The body of a successful (2xx) reply; empty bytes on any failure. `timeoutSeconds` bounds
-// the whole exchange. Never throws.
+// The body of a successful (2xx) reply; empty bytes on any failure, a reply over the size cap
+// included. `timeoutSeconds` bounds each wait (connecting, then every stretch without a byte
+// arriving). Never throws.
 Bytes downloadBytes(std::string_view url, int timeoutSeconds, std::stop_token cancel = {});
 
 }  // namespace korvalo

@@ -40,11 +40,6 @@ CurlEasy newCurlEasy() {
     return h;
 }
 
-bool setCurlTimeouts(CURL* h, long milliseconds) {
-    return curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds) == CURLE_OK &&
-           curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, milliseconds) == CURLE_OK;
-}
-
 std::string curlHeaderLine(std::string_view name, std::string_view value) {
     std::string line(name);
     if (value.find_first_not_of(" \t") == std::string_view::npos) {

@@ -40,9 +40,6 @@ class CurlHeaderList {
 // environment, no signals (worker threads), no curl cookie engine, no progress meter.
 CurlEasy newCurlEasy();
 
-// A time-out in milliseconds as the connect and whole-exchange limits of `h`.
-bool setCurlTimeouts(CURL* h, long milliseconds);
-
 // A header block line as curl wants it: "Name:" alone would delete a header, so an empty value
 // is written "Name;", which sends the header with nothing behind it.
 std::string curlHeaderLine(std::string_view name, std::string_view value);

@@ -7,6 +7,8 @@
 #include "text/text_cuts.h"
 #include "web/curl_easy.h"
 #include "web/curl_exchange.h"
+#include "web/reply_cookies.h"
+#include "web/settings.h"
 
 namespace korvalo {
 
@@ -39,11 +41,12 @@ std::vector<HeaderLine> requestHeaderLines(std::string_view text) {
 }
 
 // "Set-Cookie" (exact case) lines give their item up to the first ";"; an item without
-// attributes is taken whole.
-Text responseCookiesOf(std::string_view headerText) {
+// attributes is taken whole. Cookies that do not count for the replying host are left out.
+Text responseCookiesOf(std::string_view headerText, std::string_view replyHost) {
     Text cookies;
     for (const Text& line : split(headerText, "\r\n")) {
         if (line.find("Set-Cookie") == Text::npos) continue;
+        if (!replyCookieCounts(line, replyHost)) continue;
         Text item;
         if (line.find(';') != Text::npos) {
             item = textBetweenIgnoringCase(line, "Set-Cookie:", ";");
@@ -93,18 +96,20 @@ Bytes scriptedHttpRequest(std::string_view url, std::string_view method, std::st
         if (verb.empty()) verb = "GET";
 
         // A failing option leaves the exchange to fail, as a failing member call would.
-        bool ok = true;
+        CurlLimits limits;
         if (timeoutSeconds == -1) {
-            ok = curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 60000L) == CURLE_OK &&
-                 curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-                 curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L) == CURLE_OK;
+            // The request object's own limits: a minute to connect, half a minute per wait.
+            limits.connectMs = 60000;
+            limits.idleMs = 30000;
         } else {
-            ok = setCurlTimeouts(h, timeoutSeconds <= 0 ? 15000L : long(timeoutSeconds) * 1000L);
+            limits.connectMs = limits.idleMs =
+                timeoutSeconds <= 0 ? 15000L : long(timeoutSeconds) * 1000L;
         }
+        limits.maxBodyBytes = maxReplyBytes();
+        // The session's token and cookies never leave the host they were sent to.
+        limits.redirects = noRedirect ? Redirects::None : Redirects::SameOrigin;
         const std::string urlText(url);
-        ok = ok && curl_easy_setopt(h, CURLOPT_URL, urlText.c_str()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, noRedirect ? 0L : 1L) == CURLE_OK &&
-             curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
+        bool ok = curl_easy_setopt(h, CURLOPT_URL, urlText.c_str()) == CURLE_OK;
 
         Text localHeaderLines;
         Text& lines = headerLines != nullptr ? *headerLines : localHeaderLines;
@@ -114,6 +119,7 @@ Bytes scriptedHttpRequest(std::string_view url, std::string_view method, std::st
         const Text domain = cookieDomainOf(url);
         Text outgoing = store.cookies(domain);
         cookieText = mergeCookieText(outgoing, cookieText);
+        cookieText = withoutUnsendableCookies(cookieText);
 
         if (!cookieText.empty())
             ok = ok && headers.append(curlHeaderLine("Cookie", " " + cookieText));
@@ -126,13 +132,14 @@ Bytes scriptedHttpRequest(std::string_view url, std::string_view method, std::st
         ok = ok && setCurlMethod(h, verb, sent);
 
         CurlReply reply;
-        if (ok) reply = performCurl(h, !noRedirect, cancel);
+        if (ok) reply = performCurl(h, limits, cancel);
         const bool exchanged = ok && reply.code == CURLE_OK && reply.headComplete;
         Bytes replyBody = exchanged ? std::move(reply.body) : Bytes();
         const Text headerText = exchanged ? headerLinesOfHead(reply.head) : Text();
         if (responseHeaders != nullptr) *responseHeaders = headerText;
 
-        const Text replyCookies = responseCookiesOf(headerText);
+        const Text replyCookies =
+            responseCookiesOf(headerText, hostOfUrl(reply.url.empty() ? urlText : reply.url));
         Text setCookies = replyCookies;
         Text foundLocation = locationOf(headerText);
         mergeCookieText(cookieText, setCookies);
@@ -164,9 +171,12 @@ Text scriptedHttpRequestText(std::string_view url, std::string_view method, std:
                              Text* location, bool noRedirect, int timeoutSeconds,
                              Text* responseHeaders, std::string_view byteBody,
                              std::stop_token cancel, CookieStore& store) {
-    return textOfBytes(scriptedHttpRequest(url, method, body, cookieText, responseCookies,
-                                           headerLines, location, noRedirect, timeoutSeconds,
-                                           responseHeaders, byteBody, std::move(cancel), store));
+    // Cut in place: a large reply is not copied once more.
+    Bytes reply = scriptedHttpRequest(url, method, body, cookieText, responseCookies, headerLines,
+                                      location, noRedirect, timeoutSeconds, responseHeaders,
+                                      byteBody, std::move(cancel), store);
+    if (const auto zero = reply.find('\0'); zero != Bytes::npos) reply.resize(zero);
+    return reply;
 }
 
 }  // namespace korvalo

@@ -19,14 +19,18 @@ Text defaultHeaderBlock(std::string_view url);
 // merged with it go out as the Cookie header, and the reply's cookies are merged back into
 // it); out: the cookies the reply sets, "a=1; b=2; "; in and out: the header lines (when empty,
 // the default block is used and stored back); out: the reply's Location, or all its header
-// lines when it has none; no redirect; the time-out in seconds (0 or less: 15; -1: a connect
-// limit of 60 s and an idle limit of 30 s); out: the reply's header lines, CR LF separated;
+// lines when it has none; no redirect (else redirects are followed within the same scheme,
+// host and port only, and a redirect elsewhere comes back as the reply); the time-out in
+// seconds for each wait: connecting, then every stretch without a byte moving (0 or less: 15;
+// -1: 60 s to connect and 30 s per wait); out: the reply's header lines, CR LF separated;
 // a byte body sent instead of the text body when not empty. `cancel` aborts the exchange when
 // stop is requested. Out arguments given as null are not written.
 //
-// Returns the reply's body bytes, or empty bytes when the exchange fails (then the response
-// headers are empty too). The cookie text is written back into `store` under the URL's cookie
-// domain. Never throws.
+// Returns the reply's body bytes, or empty bytes when the exchange fails, a body over the size
+// cap included (then the response headers are empty too). Reply cookies count only when they
+// may be set for the replying host and hold no CR, LF or zero byte; such items never go out
+// either. The cookie text is written back into `store` under the URL's cookie domain. Never
+// throws.
 Bytes scriptedHttpRequest(std::string_view url, std::string_view method, std::string_view body,
                           Text& cookieText, Text* responseCookies = nullptr,
                           Text* headerLines = nullptr, Text* location = nullptr,

@@ -10,6 +10,8 @@
 #include "web/curl_easy.h"
 #include "web/curl_exchange.h"
 #include "web/regex_object.h"
+#include "web/reply_cookies.h"
+#include "web/settings.h"
 
 namespace korvalo {
 
@@ -142,7 +144,12 @@ bool fetch(const PageAccessArgs& a, CurlReply& reply, Text& statusText) {
     check(curl_easy_setopt(h, CURLOPT_CURLU, parts) == CURLE_OK && setCurlMethod(h, verb, body),
           704);
 
-    check(setCurlTimeouts(h, a.timeoutSeconds <= 0 ? 30000L : long(a.timeoutSeconds) * 1000L), 705);
+    // Each wait (connecting, then every stretch without a byte moving) has the time-out; a
+    // reply that keeps arriving is read to its end.
+    CurlLimits limits;
+    limits.connectMs = limits.idleMs =
+        a.timeoutSeconds <= 0 ? 30000L : long(a.timeoutSeconds) * 1000L;
+    limits.maxBodyBytes = maxReplyBytes();
 
     check(setBasicCredentials(h, a.userName, a.password, CURLOPT_HTTPAUTH, CURLOPT_USERNAME,
                               CURLOPT_PASSWORD) &&
@@ -152,9 +159,9 @@ bool fetch(const PageAccessArgs& a, CurlReply& reply, Text& statusText) {
     // curl keeps no cookies of its own on our handles, so there is nothing to switch off
     // when the caller leaves the cookie text out.
 
-    check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, a.noRedirect ? 0L : 1L) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L) == CURLE_OK,
-          709);
+    // Cookies and credentials never follow a redirect to another scheme, host or port: such a
+    // reply is handed back as it came.
+    limits.redirects = a.noRedirect ? Redirects::None : Redirects::SameOrigin;
 
     const Text headerText =
         pageRequestHeaders(a.headerLines, a.cookieText != nullptr ? *a.cookieText : Text());
@@ -162,7 +169,9 @@ bool fetch(const PageAccessArgs& a, CurlReply& reply, Text& statusText) {
               curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK,
           710);
 
-    reply = performCurl(h, !a.noRedirect, a.cancel);
+    reply = performCurl(h, limits, a.cancel);
+    // A body beyond the cap is no page at all, not a cut one.
+    check(!reply.tooLarge, 713);
     if (reply.code != CURLE_OK || !reply.headComplete) {
         const int number =
             errorOfFailedExchange(reply, std::string_view(verb) == "HEAD" ? 0 : body.size());
@@ -208,9 +217,11 @@ Text pageRequestHeaders(std::string_view headerLines, std::string_view cookieTex
     for (const DefaultLine& d : kDefaultLines) {
         if (find(text, d.test, 1, d.ignoreCase) == kNotFound) text += d.line;
     }
-    if (!cookieText.empty() && find(text, "Cookie: ", 1, true) == kNotFound) {
+    // An item holding a line break or zero byte never goes out.
+    const Text sendable = withoutUnsendableCookies(cookieText);
+    if (!sendable.empty() && find(text, "Cookie: ", 1, true) == kNotFound) {
         text += "Cookie: ";
-        text += cookieText;
+        text += sendable;
         text += "\r\n";
     }
     return text;
@@ -240,8 +251,11 @@ Text accessPage(const PageAccessArgs& a) {
 
             Text responseCookies;
             Text location;
+            const std::string replyHost =
+                hostOfUrl(reply.url.empty() ? std::string(a.url) : reply.url);
             for (const Text& line : split(head, "\r\n")) {
-                if (line.find("Set-Cookie") != Text::npos) {
+                // Cookies that do not count for the replying host are left out.
+                if (line.find("Set-Cookie") != Text::npos && replyCookieCounts(line, replyHost)) {
                     const Text item = line.find(';') != Text::npos
                                           ? textBetween(line, "Set-Cookie:", ";")
                                           : replace(line, "Set-Cookie:", "", -1, true);
@@ -252,7 +266,10 @@ Text accessPage(const PageAccessArgs& a) {
                     location = line.substr(10);
             }
             if (responseCookies.ends_with("; ")) responseCookies.resize(responseCookies.size() - 2);
-            if (a.cookieText != nullptr) mergeCookieLists(*a.cookieText, responseCookies);
+            if (a.cookieText != nullptr) {
+                mergeCookieLists(*a.cookieText, responseCookies);
+                *a.cookieText = withoutUnsendableCookies(*a.cookieText);
+            }
 
             result = textOfBytes(reply.body);
             const Text charset = declaredCharset(result);

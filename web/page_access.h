@@ -23,20 +23,20 @@ struct PageAccessArgs {
     Text* responseCookies = nullptr;  // out: "a=1; b=2"
     std::string_view headerLines{};   // each ending in CR LF
     Text* responseHeaders = nullptr;  // out: the raw head, status line first
-    bool noRedirect = false;
-    std::string_view userName{};  // basic credentials, used when both are given
+    bool noRedirect = false;          // else followed within the same scheme, host and port only
+    std::string_view userName{};      // basic credentials, used when both are given
     std::string_view password{};
     std::string_view proxyAddress{};  // empty: no proxy
     std::string_view proxyUserName{};
     std::string_view proxyPassword{};
-    int timeoutSeconds = 0;       // connect and whole-exchange limit; 0 or less: 30
+    int timeoutSeconds = 0;       // limit of each wait (connect, every byte); 0 or less: 30
     Text* location = nullptr;     // out: the target of a "Location: " line
     Text* statusText = nullptr;   // out: "200 OK", or a numbered message
     Bytes* bodyBytes = nullptr;   // out: the raw body
     std::stop_token cancel = {};  // aborts the exchange when stop is requested
 };
 
-// Never throws.
+// A body over the size cap is a failed read: 713 and the empty result. Never throws.
 Text accessPage(const PageAccessArgs& args);
 
 // The positional form of the same.

@@ -29,4 +29,19 @@ Text itemUrl() {
     return urlSetting(kItemUrlVariable, kDefaultItemUrl);
 }
 
+std::size_t maxReplyBytes() {
+    const char* raw = std::getenv(kMaxReplyVariable);
+    std::size_t mib = 0;
+    for (const char* p = raw; p != nullptr && *p != '\0'; ++p) {
+        // Anything but a plain count, or one too large to mean anything, leaves the default.
+        if (*p < '0' || *p > '9' || mib > 1024 * 1024) {
+            mib = 0;
+            break;
+        }
+        mib = mib * 10 + std::size_t(*p - '0');
+    }
+    if (mib == 0) mib = kDefaultMaxReplyMiB;
+    return mib * 1024 * 1024;
+}
+
 }  // namespace korvalo

@@ -7,6 +7,7 @@
 
 #include "web/cookie_store.h"
 #include "web/http_request.h"
+#include "web/reply_cookies.h"
 
 using namespace korvalo;
 
@@ -121,6 +122,9 @@ TEST(CookieTextMerge, ReplacesByExactNameAppendsNewAndDropsDeleted) {
         {"a=1; b=2", "a=", "b=2;"},
         // Pieces without "=" in the new text are ignored.
         {"a=1", "junk; b=2", "a=1; b=2;"},
+        // Empty pieces of the base stay as entries.
+        {"a=1;;b=2", "", "a=1; ; b=2;"},
+        {"a=1; ;b=2", "c=3", "a=1; ; b=2; c=3;"},
     };
     for (const Case& c : cases) {
         Text base = c.base;
@@ -136,4 +140,71 @@ TEST(CookieTextMerge, LeavesBothArgumentsTrimmedAndClosed) {
     mergeCookieText(base, added);
     EXPECT_EQ(base, "a=1; b=2;");
     EXPECT_EQ(added, "b=2;");
+}
+
+TEST(CookieDomain, OnlyRealAddressesCountAsIpAddresses) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://255.255.255.255/", "255.255.255.255"},
+        {"http://0.0.0.0:1/", "0.0.0.0"},
+        {"http://999.1.2.3/", "2.3"},
+        {"256.0.0.1", "0.1"},
+        {"1.2.3", "2.3"},
+        {"1.2.3.4.5", "4.5"},
+        {"1.2.3.1000", "3.1000"},
+        {"http://[2001:db8::1]:8443/x", "[2001:db8::1]"},
+        {"::1", "::1"},
+        {"fe80::1:8080", "fe80::1:8080"},
+    };
+    for (const auto& [url, domain] : cases) EXPECT_EQ(cookieDomainOf(url), domain) << url;
+}
+
+TEST(CookieStore, RefusesCookiesThatCouldSplitARequestLine) {
+    InMemoryCookieStore store;
+    store.setCookie("example.com", "ok", "1");
+    store.setCookie("example.com", "cr", "a\rX-Injected: 1");
+    store.setCookie("example.com", "lf", "a\nb");
+    store.setCookie("example.com", std::string("n\0ul", 4), "1");
+    store.setCookie("example.com", "zero", std::string("a\0b", 3));
+    store.setCookie("example.com", "ok", "2\r\n");
+    EXPECT_EQ(store.cookies("example.com"), "ok=1");
+}
+
+TEST(ReplyCookies, DomainAttributeMustMatchTheReplyingHost) {
+    struct Case {
+        const char* host;
+        const char* line;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"subway.simba.taobao.com", "Set-Cookie: a=1; Path=/", true},
+        {"subway.simba.taobao.com", "Set-Cookie: a=1; Domain=taobao.com", true},
+        {"subway.simba.taobao.com", "Set-Cookie: a=1; domain=.Simba.TAOBAO.com; Path=/", true},
+        {"subway.simba.taobao.com", "Set-Cookie: a=1; Domain=subway.simba.taobao.com", true},
+        {"subway.simba.taobao.com", "Set-Cookie: a=1; Domain=evil.com", false},
+        {"subway.simba.taobao.com", "Set-Cookie: a=1; Domain=obao.com", false},
+        {"subway.simba.taobao.com", "Set-Cookie: a=1; Domain=x.subway.simba.taobao.com", false},
+        {"subway.simba.taobao.com", "Set-Cookie: a=1; Domain=taobao.com; Domain=evil.com", false},
+        {"subway.simba.taobao.com", "Set-Cookie: a=1; Domain=evil.com; Domain=taobao.com", true},
+        {"subway.simba.taobao.com", "Set-Cookie: a=1; Domain=", true},
+        {"taobao.com", "Set-Cookie: a=1; Domain=taobao.com", true},
+        {"10.1.2.3", "Set-Cookie: a=1; Domain=10.1.2.3", true},
+        {"10.1.2.3", "Set-Cookie: a=1; Domain=2.3", false},
+        {"taobao.com", "Set-Cookie: a=1\rX-Injected: 1", false},
+        {"taobao.com", "Set-Cookie: a=1; Path=/\nX", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(replyCookieCounts(c.line, c.host), c.counts) << c.host << " " << c.line;
+}
+
+TEST(ReplyCookies, UnsendableItemsLeaveACookieText) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"a=1; b=2;", "a=1; b=2;"},
+        {"a=1; bad=x\ry; b=2;", "a=1; b=2;"},
+        {"bad=\n; a=1", "a=1"},
+        {"a=1; bad=\n", "a=1"},
+        {std::string("a=1; z=\0; b=2", 13), "a=1; b=2"},
+        {"only=\r", ""},
+    };
+    for (const auto& [text, sendable] : cases)
+        EXPECT_EQ(withoutUnsendableCookies(text), sendable) << text;
 }
