@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "text/text.h"
@@ -22,8 +24,15 @@ constexpr std::string_view kUtf16Replacement = "\xFD\xFF";
 constexpr std::string_view kGbkReplacement = "?";
 
 bool isAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    // Eight bytes at a time: replies run to megabytes.
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ULL) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
     return true;
 }
 
@@ -84,6 +93,36 @@ std::size_t skipOneByte(std::string_view) {
     return 1;
 }
 
+// Index of the first byte of 0x80 or more at or after `from` (the size when none).
+std::size_t endOfAscii(std::string_view s, std::size_t from) {
+    std::size_t i = from;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
+// Where a run of non-ASCII characters that starts at `from` ends: the start of the next ASCII
+// character, with characters stepped over as the skip rules step over refused ones.
+using RunEnd = std::size_t (*)(std::string_view s, std::size_t from);
+
+std::size_t gbkRunEnd(std::string_view s, std::size_t from) {
+    // A trail byte may look like ASCII (0x40-0x7E): it goes with its lead byte.
+    std::size_t i = from;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x80) i += skipGbk(s.substr(i));
+    return i;
+}
+
+std::size_t utf8RunEnd(std::string_view s, std::size_t from) {
+    // Every byte of a multi-byte sequence is 0x80 or more.
+    std::size_t i = from;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x80) ++i;
+    return i;
+}
+
 class Converter {
   public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -95,14 +134,53 @@ class Converter {
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
     // Converts all of `in`; what the converter refuses is replaced and the conversion goes on.
-    std::string run(std::string_view in, SkipRule skip, std::string_view replacement) {
+    // With `runEnd`, the source is ASCII-compatible: ASCII characters are copied as they are
+    // and only the runs between them go through the converter, each run ending where an ASCII
+    // character starts, so the result is the same as converting the whole input at once.
+    // `sizeHint` is the expected size of the result per input byte.
+    std::string run(std::string_view in, SkipRule skip, std::string_view replacement,
+                    RunEnd runEnd = nullptr, double sizeHint = 2.0) {
         std::string out;
         if (!ok()) {
             for (std::size_t i = 0; i < in.size(); i += skip(in.substr(i))) out.append(replacement);
             return out;
         }
-        out.resize(in.size() * 2 + 16);
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a fresh start on reuse
+        out.resize(static_cast<std::size_t>(static_cast<double>(in.size()) * sizeHint) + 16);
         std::size_t written = 0;
+        if (runEnd == nullptr) {
+            convertPiece(in, skip, replacement, out, written);
+        } else {
+            for (std::size_t pos = 0; pos < in.size();) {
+                const std::size_t asciiEnd = endOfAscii(in, pos);
+                if (asciiEnd > pos) {
+                    reserveFor(out, written, asciiEnd - pos);
+                    std::memcpy(out.data() + written, in.data() + pos, asciiEnd - pos);
+                    written += asciiEnd - pos;
+                    pos = asciiEnd;
+                }
+                if (pos == in.size()) break;
+                const std::size_t end = runEnd(in, pos);
+                convertPiece(in.substr(pos, end - pos), skip, replacement, out, written);
+                pos = end;
+            }
+        }
+        // Flush any shift state (none for these encodings, but cheap and correct).
+        char* outPtr = out.data() + written;
+        std::size_t outLeft = out.size() - written;
+        iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
+        out.resize(out.size() - outLeft);
+        return out;
+    }
+
+  private:
+    static void reserveFor(std::string& out, std::size_t written, std::size_t more) {
+        if (out.size() - written < more) out.resize(std::max(out.size() * 2, written + more) + 16);
+    }
+
+    // Converts one piece of the input, appending at out[written...].
+    void convertPiece(std::string_view in, SkipRule skip, std::string_view replacement,
+                      std::string& out, std::size_t& written) {
         std::size_t done = 0;
         while (done < in.size()) {
             // Input goes in windows: a bad byte costs one call on a short window, never a pass
@@ -120,27 +198,20 @@ class Converter {
             done += consumed;
             if (rc != static_cast<std::size_t>(-1)) continue;
             if (err == E2BIG) {
-                out.resize(out.size() * 2);
+                out.resize(out.size() * 2 + 16);
                 continue;
             }
             // A character cut by the window's end is finished in the next window.
             if (err == EINVAL && !lastWindow && consumed > 0) continue;
             // EILSEQ (invalid or unmappable) or EINVAL (incomplete at the end): replace and go on.
-            if (out.size() - written < replacement.size()) out.resize(out.size() * 2 + 16);
+            reserveFor(out, written, replacement.size());
             replacement.copy(out.data() + written, replacement.size());
             written += replacement.size();
             done += skip(in.substr(done));
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
-        // Flush any shift state (none for these encodings, but cheap and correct).
-        char* outPtr = out.data() + written;
-        std::size_t outLeft = out.size() - written;
-        iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
-        out.resize(out.size() - outLeft);
-        return out;
     }
 
-  private:
     iconv_t cd_;
 };
 
@@ -153,16 +224,28 @@ std::string lowerAsciiName(std::string_view name) {
     return out;
 }
 
+// The converters of the fixed directions, opened once per thread: opening one costs more than
+// converting a short value, and a converter may serve one thread only.
+Converter& gbkToUtf8Converter() {
+    thread_local Converter converter("UTF-8", kGbk);
+    return converter;
+}
+
+Converter& utf8ToGbkConverter() {
+    thread_local Converter converter(kGbk, "UTF-8");
+    return converter;
+}
+
 }  // namespace
 
 Text gbkToUtf8(std::string_view gbk) {
     if (isAscii(gbk)) return Text(gbk);
-    return Converter("UTF-8", kGbk).run(gbk, skipGbk, kUtf8Replacement);
+    return gbkToUtf8Converter().run(gbk, skipGbk, kUtf8Replacement, gbkRunEnd, 1.5);
 }
 
 Text utf8ToGbk(std::string_view utf8) {
     if (isAscii(utf8)) return Text(utf8);
-    return Converter(kGbk, "UTF-8").run(utf8, skipUtf8, kGbkReplacement);
+    return utf8ToGbkConverter().run(utf8, skipUtf8, kGbkReplacement, utf8RunEnd, 1.0);
 }
 
 Bytes gbkToUtf16(std::string_view gbk) {
