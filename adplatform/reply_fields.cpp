@@ -1,8 +1,11 @@
 #include "adplatform/reply_fields.h"
 
+#include <cstring>
+
 #include "adplatform/session.h"
 #include "text/numbers.h"
 #include "text/text_cuts.h"
+#include "text/text_scan.h"
 #include "text/url_coding.h"
 #include "web/http_request.h"
 
@@ -41,12 +44,57 @@ FieldSpec relatedWordField() {
     return field;
 }
 
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+// Removes every occurrence of `what` (left to right, on character boundaries) in place, as
+// replace(text, what, "") does, without a new allocation. The search reads only bytes at or
+// behind the read position, which the writes never reach.
+void eraseAll(Text& text, std::string_view what) {
+    std::size_t read = findAt(text, what, 0, false);
+    if (read == std::string_view::npos) return;
+    std::size_t write = read;
+    read += what.size();
+    while (true) {
+        const std::size_t at =
+            read < text.size() ? findAt(text, what, read, false) : std::string_view::npos;
+        const std::size_t end = at == std::string_view::npos ? text.size() : at;
+        std::memmove(text.data() + write, text.data() + read, end - read);
+        write += end - read;
+        if (at == std::string_view::npos) break;
+        read = at + what.size();
+    }
+    text.resize(write);
+}
+
+}  // namespace
+
 Text cleanMatch(std::string_view match, const FieldSpec& field) {
-    Text value = replace(match, field.keyText, "", 1);
-    value = replace(value, field.closing, "", 1);
-    if (field.removeBoldMarks) {
-        value = replace(value, "<b>", "");
-        value = replace(value, "<\\/b>", "");
+    Text value;
+    // A match begins with its key text and ends at the first closing text behind it: then the
+    // two removals are cuts by length. Anything else takes the general removals.
+    const std::string_view key = field.keyText;
+    const std::string_view closing = field.closing;
+    if (startsWith(match, key)) {
+        const std::string_view rest = match.substr(key.size());
+        const std::size_t at =
+            closing.empty() ? std::string_view::npos : findAt(rest, closing, 0, false);
+        if (at == std::string_view::npos) {
+            value.assign(rest);
+        } else {
+            value.reserve(rest.size() - closing.size());
+            value.append(rest.substr(0, at));
+            value.append(rest.substr(at + closing.size()));
+        }
+    } else {
+        value = replace(replace(match, key, "", 1), closing, "", 1);
+    }
+    if (field.removeBoldMarks && value.find('<') != Text::npos) {
+        eraseAll(value, "<b>");
+        eraseAll(value, "<\\/b>");
     }
     return value;
 }
