@@ -43,6 +43,31 @@ TEST(QueryReplyFields, CleaningRemovesKeyThenClosingOnce) {
               utf8ToGbk("春T恤男"));
 }
 
+TEST(QueryReplyFields, CleaningEdgeShapes) {
+    struct Case {
+        Text match;
+        bool word;
+        Text expected;
+    };
+    const Case cases[] = {
+        // The key text twice: only the first goes, then the first quote behind it.
+        {R"(ctr":"ctr":"5")", false, R"(ctr:"5")"},
+        // A closing quote inside the value: only the first goes, wherever it stands.
+        {R"(ctr":"a"b")", false, R"(ab")"},
+        // No closing text at all: nothing more is removed.
+        {R"(ctr":"5)", false, "5"},
+        // A quote as the trail byte of a character is not the closing text.
+        {"ctr\":\"\x81\x22x\"", false, "\x81\x22x"},
+        // Bold marks go in two passes: taking out "<b>" can join a closing mark.
+        {R"(word":"<\/<b>b>x",)", true, "x"},
+        {R"(word":"<B>x<\/B>",)", true, "<B>x<\\/B>"},
+        {R"(word":"<b><b>",)", true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cleanMatch(c.match, c.word ? relatedWordField() : quotedField("ctr")), c.expected)
+            << c.match;
+}
+
 TEST(QueryReplyFields, ItemsByIndexAndMissingFields) {
     const Text reply = utf8ToGbk(
         R"({"result":[{"word":"<b>男装<\/b>夏","impression":"10","click":"250","ctr":"523"},)"
