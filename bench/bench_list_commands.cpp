@@ -48,6 +48,17 @@ void BM_SortColumn100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SortColumn100k)->Unit(benchmark::kMillisecond);
 
+// Ten times the rows: the sort should cost about ten times as much (n log n), not more.
+void BM_SortColumn1M(benchmark::State& state) {
+    ListStore store = batchList(1000000);
+    bool ascending = false;
+    for (auto _ : state) {
+        sortListByColumn(store, 4, ascending, 500);
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_SortColumn1M)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 void BM_ExportText100k(benchmark::State& state) {
     const ListStore store = batchList(100000);
     for (auto _ : state) benchmark::DoNotOptimize(listToTabText(store));

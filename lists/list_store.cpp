@@ -1,16 +1,12 @@
 #include "lists/list_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace korvalo::lists {
 
 ListStore::ListStore(std::vector<ColumnSpec> columns) : columns_(std::move(columns)) {}
-
-void ListStore::setColumns(std::vector<ColumnSpec> columns) {
-    columns_ = std::move(columns);
-    for (Row& row : rows_) resizeCells(row);
-}
 
 Text ListStore::columnTitle(int column) const {
     return validColumn(column) ? columns_[column].title : Text();
@@ -28,35 +24,85 @@ void ListStore::setColumnWidth(int column, int width) {
     if (validColumn(column)) columns_[column].width = std::max(0, width);
 }
 
-void ListStore::fillRow(Row& row, const std::vector<Text>& cells, int columnCount) {
-    row.ends.resize(columnCount);
-    std::size_t total = 0;
-    for (int c = 0; c < columnCount && c < static_cast<int>(cells.size()); ++c)
-        total += cells[c].size();
-    row.bytes.clear();
-    row.bytes.reserve(total);
-    for (int c = 0; c < columnCount; ++c) {
-        if (c < static_cast<int>(cells.size())) row.bytes += cells[c];
-        row.ends[c] = static_cast<std::uint32_t>(row.bytes.size());
-    }
+std::uint32_t ListStore::endOf(const Row& row, int column) const {
+    std::uint32_t end;
+    std::memcpy(&end, cells_.data() + row.at + sizeof(std::uint32_t) * column, sizeof end);
+    return end;
 }
 
-void ListStore::resizeCells(Row& row) const {
-    const int count = columnCount();
-    const int old = static_cast<int>(row.ends.size());
-    if (count < old) {
-        row.bytes.resize(count == 0 ? 0 : row.ends[count - 1]);
-        row.ends.resize(count);
-    } else if (count > old) {
-        row.ends.resize(count, static_cast<std::uint32_t>(row.bytes.size()));
+std::size_t ListStore::rowBytes(const Row& row) const {
+    const std::size_t offsets = sizeof(std::uint32_t) * columns_.size();
+    return columns_.empty() ? 0 : offsets + endOf(row, columnCount() - 1);
+}
+
+std::size_t ListStore::writeCells(std::string& buffer, const std::vector<std::string_view>& cells) {
+    const std::size_t at = buffer.size();
+    std::size_t total = 0;
+    for (std::string_view cell : cells) total += cell.size();
+    buffer.resize(at + sizeof(std::uint32_t) * cells.size() + total);
+    char* offsets = buffer.data() + at;
+    char* texts = offsets + sizeof(std::uint32_t) * cells.size();
+    std::uint32_t end = 0;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        std::memcpy(texts + end, cells[c].data(), cells[c].size());
+        end += static_cast<std::uint32_t>(cells[c].size());
+        std::memcpy(offsets + sizeof end * c, &end, sizeof end);
     }
-    if (!row.images.empty()) row.images.resize(count, -1);
+    return at;
+}
+
+std::vector<std::string_view> ListStore::cellsOf(const Row& row) const {
+    std::vector<std::string_view> cells(columns_.size());
+    for (int c = 0; c < columnCount(); ++c) cells[c] = cell(row, c);
+    return cells;
+}
+
+std::string_view ListStore::cell(const Row& row, int column) const {
+    const std::uint32_t begin = column == 0 ? 0 : endOf(row, column - 1);
+    return std::string_view(cells_).substr(textsAt(row) + begin, endOf(row, column) - begin);
+}
+
+void ListStore::compact() {
+    std::string packed;
+    std::size_t total = 0;
+    for (const Row& row : rows_) total += rowBytes(row);
+    packed.reserve(total);
+    for (Row& row : rows_) {
+        const std::size_t at = packed.size();
+        packed.append(cells_, row.at, rowBytes(row));
+        row.at = at;
+    }
+    cells_ = std::move(packed);
+    unusedBytes_ = 0;
+}
+
+void ListStore::dropped(std::size_t bytes) {
+    unusedBytes_ += bytes;
+    // Rewritten and removed rows leave holes; the buffer is packed once they make up half.
+    if (unusedBytes_ > (1u << 16) && unusedBytes_ * 2 > cells_.size()) compact();
+}
+
+void ListStore::setColumns(std::vector<ColumnSpec> columns) {
+    const int newCount = static_cast<int>(columns.size());
+    std::string rebuilt;
+    std::vector<std::string_view> cells(newCount);
+    for (Row& row : rows_) {
+        for (int c = 0; c < newCount; ++c)
+            cells[c] = c < columnCount() ? cell(row, c) : std::string_view();
+        row.at = writeCells(rebuilt, cells);
+        if (!row.images.empty()) row.images.resize(newCount, -1);
+    }
+    cells_ = std::move(rebuilt);
+    unusedBytes_ = 0;
+    columns_ = std::move(columns);
 }
 
 RowId ListStore::appendRow(const std::vector<Text>& cells) {
+    std::vector<std::string_view> views(columns_.size());
+    for (std::size_t c = 0; c < views.size() && c < cells.size(); ++c) views[c] = cells[c];
     Row row;
     row.id = nextId_++;
-    fillRow(row, cells, columnCount());
+    row.at = writeCells(cells_, views);
     rows_.push_back(std::move(row));
     if (idIndexValid_) idIndex_[rows_.back().id] = rowCount() - 1;
     return rows_.back().id;
@@ -79,20 +125,28 @@ int ListStore::rowOfId(RowId id) const {
 
 std::string_view ListStore::cell(int row, int column) const {
     if (!validRow(row) || !validColumn(column)) return {};
-    const Row& r = rows_[row];
-    const std::uint32_t begin = column == 0 ? 0 : r.ends[column - 1];
-    return std::string_view(r.bytes).substr(begin, r.ends[column] - begin);
+    return cell(rows_[row], column);
 }
 
 void ListStore::setCellText(int row, int column, std::string_view text) {
     if (!validRow(row) || !validColumn(column)) return;
     Row& r = rows_[row];
-    const std::uint32_t begin = column == 0 ? 0 : r.ends[column - 1];
-    const std::uint32_t oldLength = r.ends[column] - begin;
-    r.bytes.replace(begin, oldLength, text);
-    const std::int64_t delta = static_cast<std::int64_t>(text.size()) - oldLength;
-    for (int c = column; c < columnCount(); ++c)
-        r.ends[c] = static_cast<std::uint32_t>(r.ends[c] + delta);
+    const std::string_view old = cell(r, column);
+    if (old.size() == text.size()) {
+        std::memmove(cells_.data() + (old.data() - cells_.data()), text.data(), text.size());
+        return;
+    }
+    // Another length: the row is written anew behind the others (the text may itself be a
+    // cell of this store, so it is copied before the buffer can move).
+    const Text copy(text);
+    std::vector<std::string_view> cells = cellsOf(r);
+    cells[column] = copy;
+    std::string rewritten;
+    writeCells(rewritten, cells);
+    const std::size_t oldBytes = rowBytes(r);
+    r.at = cells_.size();
+    cells_ += rewritten;
+    dropped(oldBytes);
 }
 
 int ListStore::checkState(int row) const {
@@ -128,24 +182,36 @@ void ListStore::setCellImage(int row, int column, int image) {
 
 void ListStore::removeRow(int row) {
     if (!validRow(row)) return;
+    const std::size_t bytes = rowBytes(rows_[row]);
     rows_.erase(rows_.begin() + row);
     indexDirty();
+    dropped(bytes);
 }
 
 int ListStore::removeRows(const std::vector<RowId>& ids) {
     if (ids.empty()) return 0;
     const std::unordered_set<RowId> doomed(ids.begin(), ids.end());
-    const auto kept = std::remove_if(rows_.begin(), rows_.end(),
-                                     [&](const Row& r) { return doomed.count(r.id) != 0; });
+    std::size_t bytes = 0;
+    const auto kept = std::remove_if(rows_.begin(), rows_.end(), [&](const Row& r) {
+        if (doomed.count(r.id) == 0) return false;
+        bytes += rowBytes(r);
+        return true;
+    });
     const int removed = static_cast<int>(rows_.end() - kept);
     rows_.erase(kept, rows_.end());
-    if (removed != 0) indexDirty();
+    if (removed != 0) {
+        indexDirty();
+        dropped(bytes);
+    }
     return removed;
 }
 
 void ListStore::clearRows() {
     rows_.clear();
     rows_.shrink_to_fit();
+    cells_.clear();
+    cells_.shrink_to_fit();
+    unusedBytes_ = 0;
     idIndex_.clear();
     idIndexValid_ = true;
 }
@@ -156,6 +222,8 @@ void ListStore::permuteRows(const std::vector<int>& order) {
     for (int from : order) moved.push_back(std::move(rows_[from]));
     rows_ = std::move(moved);
     indexDirty();
+    // The cells follow the new order, so the next pass over the rows reads memory in order.
+    compact();
 }
 
 }  // namespace korvalo::lists

@@ -4,8 +4,11 @@
 // check state, item value, cell image indexes and a stable id. It is not thread-safe: the
 // Qt model owns one and touches it only on the GUI thread (see check_list_view.h).
 //
-// Memory: a row keeps its cells in one byte buffer plus their end offsets, so 100,000 rows of
-// 30 short cells cost a few tens of megabytes rather than one heap string per cell.
+// Memory: the cells of every row live in one shared buffer, each row as its cells' end offsets
+// followed by their texts back to back, in row order: 100,000 rows of 30 short cells cost a
+// few tens of megabytes rather than one heap string per cell, and a pass over the rows (sort
+// keys, export, copy) reads memory in order. A string_view from cell() stays valid until the
+// next change of the store.
 #pragma once
 
 #include <cstdint>
@@ -74,19 +77,31 @@ class ListStore {
         RowId id = kNoRowId;
         int check = 0;
         int itemValue = 0;
-        std::vector<std::uint32_t> ends;  // end offset of each cell in bytes
-        std::string bytes;                // all cell texts back to back
-        std::vector<int> images;          // empty while no cell has an image
+        std::size_t at = 0;       // where the row's end offsets start in the cell buffer
+        std::vector<int> images;  // empty while no cell has an image
     };
 
     bool validRow(int row) const { return row >= 0 && row < rowCount(); }
     bool validColumn(int column) const { return column >= 0 && column < columnCount(); }
-    static void fillRow(Row& row, const std::vector<Text>& cells, int columnCount);
-    void resizeCells(Row& row) const;
+    std::string_view cell(const Row& row, int column) const;
+    // End offset of `column` within the row's texts.
+    std::uint32_t endOf(const Row& row, int column) const;
+    std::size_t textsAt(const Row& row) const {
+        return row.at + sizeof(std::uint32_t) * columns_.size();
+    }
+    std::size_t rowBytes(const Row& row) const;
+    // Writes a row's cells at the end of `buffer` and returns where they start.
+    static std::size_t writeCells(std::string& buffer, const std::vector<std::string_view>& cells);
+    std::vector<std::string_view> cellsOf(const Row& row) const;
+    // Rewrites the buffer with the rows in their current order and nothing unused.
+    void compact();
+    void dropped(std::size_t bytes);
     void indexDirty() { idIndexValid_ = false; }
 
     std::vector<ColumnSpec> columns_;
     std::vector<Row> rows_;
+    std::string cells_;            // every row's end offsets and texts
+    std::size_t unusedBytes_ = 0;  // bytes of removed or rewritten rows still in cells_
     RowId nextId_ = 1;
     mutable std::unordered_map<RowId, int> idIndex_;
     mutable bool idIndexValid_ = true;
