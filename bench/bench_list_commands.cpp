@@ -2,9 +2,12 @@
 // insertion into arrays on 20,000 rows.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "lists/column_sort.h"
+#include "lists/export_file.h"
 #include "lists/list_commands.h"
 #include "lists/result_list_columns.h"
 
@@ -64,6 +67,23 @@ void BM_ExportText100k(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(listToTabText(store));
 }
 BENCHMARK(BM_ExportText100k)->Unit(benchmark::kMillisecond);
+
+// The workbook of 100,000 rows x 30 columns, written to a file (the temporary folder).
+void BM_ExportWorkbook100k(benchmark::State& state) {
+    const ListStore store = batchList(100000);
+    const char* dir = std::getenv("TMPDIR");
+    const std::filesystem::path path =
+        std::filesystem::path(dir != nullptr && *dir != '\0' ? dir : "/tmp") /
+        "korvalo_bench_export.xlsx";
+    for (auto _ : state) {
+        if (!writeListWorkbook(store, path)) state.SkipWithError("the workbook was not written");
+    }
+    std::error_code ignored;
+    state.counters["file_MB"] =
+        static_cast<double>(std::filesystem::file_size(path, ignored)) / 1e6;
+    std::filesystem::remove(path, ignored);
+}
+BENCHMARK(BM_ExportWorkbook100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_CopyChecked100k(benchmark::State& state) {
     const ListStore store = batchList(100000);

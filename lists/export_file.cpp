@@ -1,14 +1,11 @@
 #include "lists/export_file.h"
 
-#include <xlsxwriter.h>
-
 #include <atomic>
 #include <cmath>
 #include <fstream>
 #include <system_error>
 
-#include "text/code_page.h"
-#include "text/numbers.h"
+#include "lists/xlsx_export.h"
 
 namespace korvalo::lists {
 namespace {
@@ -32,29 +29,6 @@ bool renameOver(const std::filesystem::path& temp, const std::filesystem::path& 
     setError(error, code.message());
     std::filesystem::remove(temp, code);
     return false;
-}
-
-// Excel keeps at most this many characters in a cell.
-constexpr std::size_t kMaxCellChars = 32767;
-
-std::string cellUtf8(std::string_view gbk) {
-    std::string utf8 = gbkToUtf8(gbk);
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-        if (++chars > kMaxCellChars) {
-            utf8.resize(i);
-            break;
-        }
-    }
-    return utf8;
-}
-
-// "12", "-3.5", "0.25": texts that read back exactly as the number written in the usual way.
-bool isPlainNumber(std::string_view text, double& value) {
-    if (text.empty() || text.size() > 24) return false;
-    value = numberOfText(text);
-    return std::isfinite(value) && numberText(value) == text;
 }
 
 }  // namespace
@@ -82,41 +56,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 
 bool writeListWorkbook(const ListStore& list, const std::filesystem::path& path,
                        std::string* error) {
-    if (list.rowCount() + 1 > LXW_ROW_MAX || list.columnCount() > LXW_COL_MAX) {
-        setError(error, "too many rows or columns for a workbook");
-        return false;
-    }
     const std::filesystem::path temp = temporaryBeside(path);
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;  // rows go out in order; keeps 100,000 rows cheap
-    lxw_workbook* workbook = workbook_new_opt(temp.string().c_str(), &options);
-    if (workbook == nullptr) {
-        setError(error, "cannot create the workbook");
-        return false;
-    }
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-    lxw_error failure = sheet == nullptr ? LXW_ERROR_MEMORY_MALLOC_FAILED : LXW_NO_ERROR;
-    for (int c = 0; c < list.columnCount() && failure == LXW_NO_ERROR; ++c) {
-        const int width = list.columnWidth(c);
-        if (width > 0) worksheet_set_column(sheet, c, c, width / 7.0, nullptr);
-        failure =
-            worksheet_write_string(sheet, 0, c, cellUtf8(list.columnTitle(c)).c_str(), nullptr);
-    }
-    for (int r = 0; r < list.rowCount() && failure == LXW_NO_ERROR; ++r) {
-        for (int c = 0; c < list.columnCount() && failure == LXW_NO_ERROR; ++c) {
-            const std::string_view text = list.cell(r, c);
-            if (text.empty()) continue;
-            double value = 0;
-            if (isPlainNumber(text, value))
-                failure = worksheet_write_number(sheet, r + 1, c, value, nullptr);
-            else
-                failure = worksheet_write_string(sheet, r + 1, c, cellUtf8(text).c_str(), nullptr);
-        }
-    }
-    const lxw_error closed = workbook_close(workbook);
-    if (failure == LXW_NO_ERROR) failure = closed;
-    if (failure != LXW_NO_ERROR) {
-        setError(error, lxw_strerror(failure));
+    if (!writeXlsxWorkbook(list, temp, error)) {
         std::error_code ignored;
         std::filesystem::remove(temp, ignored);
         return false;

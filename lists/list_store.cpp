@@ -62,24 +62,33 @@ std::string_view ListStore::cell(const Row& row, int column) const {
     return std::string_view(cells_).substr(textsAt(row) + begin, endOf(row, column) - begin);
 }
 
-void ListStore::compact() {
-    std::string packed;
+void ListStore::compact(bool keepSpare) {
     std::size_t total = 0;
     for (const Row& row : rows_) total += rowBytes(row);
-    packed.reserve(total);
-    for (Row& row : rows_) {
-        const std::size_t at = packed.size();
-        packed.append(cells_, row.at, rowBytes(row));
+    // The rows are copied into the spare buffer, which then takes the place of the old one.
+    // Kept across sorts, the two buffers are reused instead of mapping fresh memory each time.
+    spare_.clear();
+    spare_.reserve(total);
+    constexpr std::size_t kAhead = 8;  // rows whose cells are fetched ahead of the copy
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (i + kAhead < rows_.size()) __builtin_prefetch(cells_.data() + rows_[i + kAhead].at);
+        Row& row = rows_[i];
+        const std::size_t at = spare_.size();
+        spare_.append(cells_, row.at, rowBytes(row));
         row.at = at;
     }
-    cells_ = std::move(packed);
+    cells_.swap(spare_);
     unusedBytes_ = 0;
+    if (!keepSpare || spare_.capacity() > 2 * cells_.capacity() + (1u << 20)) {
+        spare_.clear();
+        spare_.shrink_to_fit();
+    }
 }
 
 void ListStore::dropped(std::size_t bytes) {
     unusedBytes_ += bytes;
     // Rewritten and removed rows leave holes; the buffer is packed once they make up half.
-    if (unusedBytes_ > (1u << 16) && unusedBytes_ * 2 > cells_.size()) compact();
+    if (unusedBytes_ > (1u << 16) && unusedBytes_ * 2 > cells_.size()) compact(false);
 }
 
 void ListStore::setColumns(std::vector<ColumnSpec> columns) {
@@ -90,11 +99,11 @@ void ListStore::setColumns(std::vector<ColumnSpec> columns) {
         for (int c = 0; c < newCount; ++c)
             cells[c] = c < columnCount() ? cell(row, c) : std::string_view();
         row.at = writeCells(rebuilt, cells);
-        if (!row.images.empty()) row.images.resize(newCount, -1);
     }
     cells_ = std::move(rebuilt);
     unusedBytes_ = 0;
     columns_ = std::move(columns);
+    for (auto& [id, images] : images_) images.resize(newCount, -1);
 }
 
 RowId ListStore::appendRow(const std::vector<Text>& cells) {
@@ -166,23 +175,25 @@ void ListStore::setItemValue(int row, int value) {
 }
 
 int ListStore::cellImage(int row, int column) const {
-    if (!validRow(row) || !validColumn(column) || rows_[row].images.empty()) return -1;
-    return rows_[row].images[column];
+    if (!validRow(row) || !validColumn(column) || images_.empty()) return -1;
+    const auto it = images_.find(rows_[row].id);
+    return it == images_.end() ? -1 : it->second[column];
 }
 
 void ListStore::setCellImage(int row, int column, int image) {
     if (!validRow(row) || !validColumn(column)) return;
-    Row& r = rows_[row];
-    if (r.images.empty()) {
+    auto it = images_.find(rows_[row].id);
+    if (it == images_.end()) {
         if (image == -1) return;
-        r.images.assign(columnCount(), -1);
+        it = images_.emplace(rows_[row].id, std::vector<int>(columns_.size(), -1)).first;
     }
-    r.images[column] = image;
+    it->second[column] = image;
 }
 
 void ListStore::removeRow(int row) {
     if (!validRow(row)) return;
     const std::size_t bytes = rowBytes(rows_[row]);
+    images_.erase(rows_[row].id);
     rows_.erase(rows_.begin() + row);
     indexDirty();
     dropped(bytes);
@@ -195,6 +206,7 @@ int ListStore::removeRows(const std::vector<RowId>& ids) {
     const auto kept = std::remove_if(rows_.begin(), rows_.end(), [&](const Row& r) {
         if (doomed.count(r.id) == 0) return false;
         bytes += rowBytes(r);
+        if (!images_.empty()) images_.erase(r.id);
         return true;
     });
     const int removed = static_cast<int>(rows_.end() - kept);
@@ -211,7 +223,10 @@ void ListStore::clearRows() {
     rows_.shrink_to_fit();
     cells_.clear();
     cells_.shrink_to_fit();
+    spare_.clear();
+    spare_.shrink_to_fit();
     unusedBytes_ = 0;
+    images_.clear();
     idIndex_.clear();
     idIndexValid_ = true;
 }
@@ -219,11 +234,15 @@ void ListStore::clearRows() {
 void ListStore::permuteRows(const std::vector<int>& order) {
     std::vector<Row> moved;
     moved.reserve(rows_.size());
-    for (int from : order) moved.push_back(std::move(rows_[from]));
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) __builtin_prefetch(&rows_[order[i + kAhead]]);
+        moved.push_back(rows_[order[i]]);
+    }
     rows_ = std::move(moved);
     indexDirty();
     // The cells follow the new order, so the next pass over the rows reads memory in order.
-    compact();
+    compact(true);
 }
 
 }  // namespace korvalo::lists

@@ -93,15 +93,20 @@ class ListStore {
     // Writes a row's cells at the end of `buffer` and returns where they start.
     static std::size_t writeCells(std::string& buffer, const std::vector<std::string_view>& cells);
     std::vector<std::string_view> cellsOf(const Row& row) const;
-    // Rewrites the buffer with the rows in their current order and nothing unused.
-    void compact();
+    // Rewrites the buffer with the rows in their current order and nothing unused; with
+    // keepSpare the old buffer stays allocated for the next time (sorting repeats).
+    void compact(bool keepSpare);
     void dropped(std::size_t bytes);
     void indexDirty() { idIndexValid_ = false; }
 
     std::vector<ColumnSpec> columns_;
     std::vector<Row> rows_;
     std::string cells_;            // every row's end offsets and texts
+    std::string spare_;            // the previous buffer, reused by the next reordering
     std::size_t unusedBytes_ = 0;  // bytes of removed or rewritten rows still in cells_
+    // Cell images of the rows that have any (rare), kept beside the rows so that a row stays
+    // small for sorting.
+    std::unordered_map<RowId, std::vector<int>> images_;
     RowId nextId_ = 1;
     mutable std::unordered_map<RowId, int> idIndex_;
     mutable bool idIndexValid_ = true;
