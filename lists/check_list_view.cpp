@@ -99,7 +99,7 @@ std::vector<RowId> CheckListView::appendRows(const std::vector<std::vector<Text>
     // thread, which returns to its events between them: a job handing over tens of thousands
     // of rows never freezes the window. The worker waits for the last portion, so its later
     // calls still see every row.
-    constexpr qint64 kSliceNs = 6'000'000;
+    constexpr qint64 kSliceNs = 4'000'000;
     std::vector<RowId> ids;
     ids.reserve(rows.size());
     std::size_t next = 0;

@@ -24,12 +24,6 @@ void ListStore::setColumnWidth(int column, int width) {
     if (validColumn(column)) columns_[column].width = std::max(0, width);
 }
 
-std::uint32_t ListStore::endOf(const Row& row, int column) const {
-    std::uint32_t end;
-    std::memcpy(&end, cells_.data() + row.at + sizeof(std::uint32_t) * column, sizeof end);
-    return end;
-}
-
 std::size_t ListStore::rowBytes(const Row& row) const {
     const std::size_t offsets = sizeof(std::uint32_t) * columns_.size();
     return columns_.empty() ? 0 : offsets + endOf(row, columnCount() - 1);
@@ -49,17 +43,6 @@ std::size_t ListStore::writeCells(std::string& buffer, const std::vector<std::st
         std::memcpy(offsets + sizeof end * c, &end, sizeof end);
     }
     return at;
-}
-
-std::vector<std::string_view> ListStore::cellsOf(const Row& row) const {
-    std::vector<std::string_view> cells(columns_.size());
-    for (int c = 0; c < columnCount(); ++c) cells[c] = cell(row, c);
-    return cells;
-}
-
-std::string_view ListStore::cell(const Row& row, int column) const {
-    const std::uint32_t begin = column == 0 ? 0 : endOf(row, column - 1);
-    return std::string_view(cells_).substr(textsAt(row) + begin, endOf(row, column) - begin);
 }
 
 void ListStore::compact(bool keepSpare) {
@@ -132,11 +115,6 @@ int ListStore::rowOfId(RowId id) const {
     return it == idIndex_.end() ? -1 : it->second;
 }
 
-std::string_view ListStore::cell(int row, int column) const {
-    if (!validRow(row) || !validColumn(column)) return {};
-    return cell(rows_[row], column);
-}
-
 void ListStore::setCellText(int row, int column, std::string_view text) {
     if (!validRow(row) || !validColumn(column)) return;
     Row& r = rows_[row];
@@ -145,16 +123,40 @@ void ListStore::setCellText(int row, int column, std::string_view text) {
         std::memmove(cells_.data() + (old.data() - cells_.data()), text.data(), text.size());
         return;
     }
-    // Another length: the row is written anew behind the others (the text may itself be a
-    // cell of this store, so it is copied before the buffer can move).
-    const Text copy(text);
-    std::vector<std::string_view> cells = cellsOf(r);
-    cells[column] = copy;
-    std::string rewritten;
-    writeCells(rewritten, cells);
+    // Another length: the row is written anew behind the others. A text taken from this store
+    // is copied first, since growing the buffer may move it.
+    Text copy;
+    if (text.data() >= cells_.data() && text.data() < cells_.data() + cells_.size()) {
+        copy.assign(text);
+        text = copy;
+    }
+    const std::size_t columns = columns_.size();
+    const std::size_t offsets = sizeof(std::uint32_t) * columns;
     const std::size_t oldBytes = rowBytes(r);
-    r.at = cells_.size();
-    cells_ += rewritten;
+    const std::size_t newBytes = oldBytes - old.size() + text.size();
+    const std::size_t from = r.at;
+    const std::size_t at = cells_.size();
+    cells_.resize(at + newBytes);
+    char* base = cells_.data();
+    const std::uint32_t begin = column == 0 ? 0 : endOf(r, column - 1);
+    const std::uint32_t end = endOf(r, column);
+    const std::uint32_t total = endOf(r, static_cast<int>(columns) - 1);
+    // End offsets: unchanged before the column, shifted by the change of length from it on.
+    std::memcpy(base + at, base + from, offsets);
+    const auto delta =
+        static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(old.size());
+    for (std::size_t c = static_cast<std::size_t>(column); c < columns; ++c) {
+        std::uint32_t e;
+        std::memcpy(&e, base + at + sizeof e * c, sizeof e);
+        e = static_cast<std::uint32_t>(e + delta);
+        std::memcpy(base + at + sizeof e * c, &e, sizeof e);
+    }
+    char* texts = base + at + offsets;
+    const char* oldTexts = base + from + offsets;
+    std::memcpy(texts, oldTexts, begin);
+    std::memcpy(texts + begin, text.data(), text.size());
+    std::memcpy(texts + begin + text.size(), oldTexts + end, total - end);
+    r.at = at;
     dropped(oldBytes);
 }
 

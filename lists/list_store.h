@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -52,7 +53,10 @@ class ListStore {
     int rowOfId(RowId id) const;  // -1 when the row is gone
 
     // Reads give "" / -1 / 0 outside the list; writes outside it are ignored.
-    std::string_view cell(int row, int column) const;
+    std::string_view cell(int row, int column) const {
+        if (!validRow(row) || !validColumn(column)) return {};
+        return cell(rows_[row], column);
+    }
     Text cellText(int row, int column) const { return Text(cell(row, column)); }
     void setCellText(int row, int column, std::string_view text);
     int checkState(int row) const;  // 0 or 1; -1 outside the list
@@ -83,16 +87,22 @@ class ListStore {
 
     bool validRow(int row) const { return row >= 0 && row < rowCount(); }
     bool validColumn(int column) const { return column >= 0 && column < columnCount(); }
-    std::string_view cell(const Row& row, int column) const;
+    std::string_view cell(const Row& row, int column) const {
+        const std::uint32_t begin = column == 0 ? 0 : endOf(row, column - 1);
+        return std::string_view(cells_.data() + textsAt(row) + begin, endOf(row, column) - begin);
+    }
     // End offset of `column` within the row's texts.
-    std::uint32_t endOf(const Row& row, int column) const;
+    std::uint32_t endOf(const Row& row, int column) const {
+        std::uint32_t end;
+        std::memcpy(&end, cells_.data() + row.at + sizeof(std::uint32_t) * column, sizeof end);
+        return end;
+    }
     std::size_t textsAt(const Row& row) const {
         return row.at + sizeof(std::uint32_t) * columns_.size();
     }
     std::size_t rowBytes(const Row& row) const;
     // Writes a row's cells at the end of `buffer` and returns where they start.
     static std::size_t writeCells(std::string& buffer, const std::vector<std::string_view>& cells);
-    std::vector<std::string_view> cellsOf(const Row& row) const;
     // Rewrites the buffer with the rows in their current order and nothing unused; with
     // keepSpare the old buffer stays allocated for the next time (sorting repeats).
     void compact(bool keepSpare);
