@@ -72,30 +72,34 @@ void eraseAll(Text& text, std::string_view what) {
 
 }  // namespace
 
-Text cleanMatch(std::string_view match, const FieldSpec& field) {
-    Text value;
+namespace {
+
+// The cleaning of cleanMatch done on the match's own buffer.
+void cleanInPlace(Text& text, const FieldSpec& field) {
     // A match begins with its key text and ends at the first closing text behind it: then the
     // two removals are cuts by length. Anything else takes the general removals.
     const std::string_view key = field.keyText;
     const std::string_view closing = field.closing;
-    if (startsWith(match, key)) {
-        const std::string_view rest = match.substr(key.size());
+    if (startsWith(text, key)) {
+        const std::string_view rest = std::string_view(text).substr(key.size());
         const std::size_t at =
             closing.empty() ? std::string_view::npos : findAt(rest, closing, 0, false);
-        if (at == std::string_view::npos) {
-            value.assign(rest);
-        } else {
-            value.reserve(rest.size() - closing.size());
-            value.append(rest.substr(0, at));
-            value.append(rest.substr(at + closing.size()));
-        }
+        if (at != std::string_view::npos) text.erase(key.size() + at, closing.size());
+        text.erase(0, key.size());
     } else {
-        value = replace(replace(match, key, "", 1), closing, "", 1);
+        text = replace(replace(text, key, "", 1), closing, "", 1);
     }
-    if (field.removeBoldMarks && value.find('<') != Text::npos) {
-        eraseAll(value, "<b>");
-        eraseAll(value, "<\\/b>");
+    if (field.removeBoldMarks && text.find('<') != Text::npos) {
+        eraseAll(text, "<b>");
+        eraseAll(text, "<\\/b>");
     }
+}
+
+}  // namespace
+
+Text cleanMatch(std::string_view match, const FieldSpec& field) {
+    Text value(match);
+    cleanInPlace(value, field);
     return value;
 }
 
@@ -112,8 +116,9 @@ ReplyFields::ReplyFields(const Text& decodedReply, const std::vector<FieldSpec>&
 
 Text ReplyFields::value(std::size_t field, int n) const {
     if (field >= matches_.size()) return {};
-    const Text match = matches_[field].matchText(n);
-    return match.empty() ? Text() : cleanMatch(match, fields_[field]);
+    Text match = matches_[field].matchText(n);
+    if (!match.empty()) cleanInPlace(match, fields_[field]);
+    return match;
 }
 
 Text hundredthsText(std::string_view value) {
