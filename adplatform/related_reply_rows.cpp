@@ -28,14 +28,18 @@ const std::vector<FieldSpec>& relatedFieldSpecs() {
 
 std::vector<std::vector<Text>> relatedRowsOf(const Text& decodedReply) {
     return itemsOf(decodedReply, relatedFieldSpecs(), Word, [](const ReplyFields& fields, int j) {
-        return std::vector<Text>{Text(),
-                                 fields.value(Word, j),
-                                 fields.value(Impression, j),
-                                 hundredthsText(fields.value(Click, j)),
-                                 hundredthsText(fields.value(ClickRate, j)),
-                                 hundredthsText(fields.value(ConversionRate, j)),
-                                 fields.value(AveragePrice, j),
-                                 fields.value(Competition, j)};
+        // Built in place: a braced list would copy every text once more.
+        std::vector<Text> row;
+        row.reserve(8);
+        row.emplace_back();
+        row.push_back(fields.value(Word, j));
+        row.push_back(fields.value(Impression, j));
+        row.push_back(hundredthsText(fields.value(Click, j)));
+        row.push_back(hundredthsText(fields.value(ClickRate, j)));
+        row.push_back(hundredthsText(fields.value(ConversionRate, j)));
+        row.push_back(fields.value(AveragePrice, j));
+        row.push_back(fields.value(Competition, j));
+        return row;
     });
 }
 

@@ -121,7 +121,37 @@ Text ReplyFields::value(std::size_t field, int n) const {
     return match;
 }
 
+namespace {
+
+// The usual value, a whole number of at most ten digits: its hundredths are written straight
+// from the digits. The number times 0.01 lies far closer to n / 100 than the 13 digits of
+// number text can tell apart, so the text is the same as the general way gives.
+bool wholeHundredthsText(std::string_view value, Text& out) {
+    const bool negative = !value.empty() && value[0] == '-';
+    const std::string_view digits = negative ? value.substr(1) : value;
+    if (digits.empty() || digits.size() > 10) return false;
+    long long n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n == 0) return false;  // "-0" keeps its sign the general way
+    out = negative ? "-" : "";
+    out += std::to_string(n / 100);
+    const int cents = static_cast<int>(n % 100);
+    if (cents != 0) {
+        out += '.';
+        out += static_cast<char>('0' + cents / 10);
+        if (cents % 10 != 0) out += static_cast<char>('0' + cents % 10);
+    }
+    return true;
+}
+
+}  // namespace
+
 Text hundredthsText(std::string_view value) {
+    Text text;
+    if (wholeHundredthsText(value, text)) return text;
     return numberText(numberOfText(value) * 0.01);
 }
 

@@ -2,8 +2,11 @@
 // whose fields are missing.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "adplatform/reply_fields.h"
 #include "text/code_page.h"
+#include "text/numbers.h"
 
 namespace korvalo {
 namespace {
@@ -29,6 +32,21 @@ TEST(QueryReplyFields, HundredthsAndOneDecimalForms) {
     EXPECT_EQ(oneDecimalForm("1.5234"), "1.5");
     EXPECT_EQ(oneDecimalForm("12.39"), "12.3");
     EXPECT_EQ(oneDecimalForm("6"), "6.0");
+}
+
+TEST(QueryReplyFields, HundredthsOfWholeNumbersAsTheGeneralFormWritesThem) {
+    // Whole numbers take a short way; it must write exactly what number text of the number
+    // times 0.01 writes, over every magnitude and cent pattern.
+    std::vector<Text> values = {"0",   "-0",  "1",          "-1",          "10",      "99",
+                                "100", "101", "110",        "-250",        "007",     "0001",
+                                "5",   "50",  "9999999999", "-9999999999", "12345678"};
+    for (long long n = 0; n < 100000; n += 7) values.push_back(std::to_string(n));
+    for (long long n = 1; n < 10000000000LL; n = n * 3 + 1) {
+        values.push_back(std::to_string(n));
+        values.push_back("-" + std::to_string(n));
+    }
+    for (const Text& v : values)
+        ASSERT_EQ(hundredthsText(v), numberText(numberOfText(v) * 0.01)) << v;
 }
 
 TEST(QueryReplyFields, CleaningRemovesKeyThenClosingOnce) {
