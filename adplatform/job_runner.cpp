@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "adplatform/memory_return.h"
+
 namespace korvalo {
 
 JobRunner::JobRunner(const Clock& clock) : clock_(clock) {}
@@ -27,6 +29,7 @@ bool JobRunner::start(JobStart job) {
             if ((job.writesFinishedText || context.finishedTextSet()) && !context.cancelled())
                 context.setStatus(context.finishedText());
         }
+        returnFreedMemory();
         {
             std::lock_guard doneGuard(mutex_);
             self->done.store(true);

@@ -6,6 +6,8 @@
 
 #include "adplatform/failure_reasons.h"
 #include "adplatform/keyword_request.h"
+#include "adplatform/query_run_inputs.h"
+#include "adplatform/related_reply_rows.h"
 #include "adplatform/reply_fields.h"
 #include "app/shared_state.h"
 #include "lists/check_list_view.h"
@@ -16,42 +18,9 @@
 namespace korvalo {
 namespace {
 
-enum Field : std::size_t {
-    Word,
-    Impression,
-    Click,
-    ClickRate,
-    ConversionRate,
-    AveragePrice,
-    Competition
-};
-
-const std::vector<FieldSpec>& relatedFieldSpecs() {
-    static const std::vector<FieldSpec> specs = {
-        relatedWordField(),         quotedField("impression"), quotedField("click"),
-        quotedField("ctr"),         quotedField("cvr"),        quotedField("avgPrice"),
-        quotedField("competition"),
-    };
-    return specs;
-}
-
 // Rows go to the list in blocks, so a reply of tens of thousands of words costs a few
 // hand-overs to the window thread and the window still gets its turn between blocks.
 constexpr std::size_t kRowsPerBlock = 5000;
-
-// Every related word of a decoded reply as a row without its number (columns 1-7).
-std::vector<std::vector<Text>> relatedRowsOf(const Text& decoded) {
-    return itemsOf(decoded, relatedFieldSpecs(), Word, [](const ReplyFields& fields, int j) {
-        return std::vector<Text>{Text(),
-                                 fields.value(Word, j),
-                                 fields.value(Impression, j),
-                                 hundredthsText(fields.value(Click, j)),
-                                 hundredthsText(fields.value(ClickRate, j)),
-                                 hundredthsText(fields.value(ConversionRate, j)),
-                                 fields.value(AveragePrice, j),
-                                 fields.value(Competition, j)};
-    });
-}
 
 void appendNumbered(lists::CheckListView& list, std::vector<std::vector<Text>>& rows) {
     for (std::size_t from = 0; from < rows.size(); from += kRowsPerBlock) {

@@ -2,9 +2,12 @@
 // insertion into arrays on 20,000 rows.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "lists/column_sort.h"
+#include "lists/export_file.h"
 #include "lists/list_commands.h"
 #include "lists/result_list_columns.h"
 
@@ -48,11 +51,39 @@ void BM_SortColumn100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SortColumn100k)->Unit(benchmark::kMillisecond);
 
+// Ten times the rows: the sort should cost about ten times as much (n log n), not more.
+void BM_SortColumn1M(benchmark::State& state) {
+    ListStore store = batchList(1000000);
+    bool ascending = false;
+    for (auto _ : state) {
+        sortListByColumn(store, 4, ascending, 500);
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_SortColumn1M)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 void BM_ExportText100k(benchmark::State& state) {
     const ListStore store = batchList(100000);
     for (auto _ : state) benchmark::DoNotOptimize(listToTabText(store));
 }
 BENCHMARK(BM_ExportText100k)->Unit(benchmark::kMillisecond);
+
+// The workbook of 100,000 rows x 30 columns, written to a file (the temporary folder).
+void BM_ExportWorkbook100k(benchmark::State& state) {
+    const ListStore store = batchList(100000);
+    const char* dir = std::getenv("TMPDIR");
+    const std::filesystem::path path =
+        std::filesystem::path(dir != nullptr && *dir != '\0' ? dir : "/tmp") /
+        "korvalo_bench_export.xlsx";
+    for (auto _ : state) {
+        if (!writeListWorkbook(store, path)) state.SkipWithError("the workbook was not written");
+    }
+    std::error_code ignored;
+    state.counters["file_MB"] =
+        static_cast<double>(std::filesystem::file_size(path, ignored)) / 1e6;
+    std::filesystem::remove(path, ignored);
+}
+BENCHMARK(BM_ExportWorkbook100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_CopyChecked100k(benchmark::State& state) {
     const ListStore store = batchList(100000);

@@ -1,16 +1,23 @@
 // Cost of turning a related-keyword reply into its fields: percent-decoding in UTF-8 mode, the
 // seven field patterns each executed once, and every record's seven fields read by index.
 // Compared with re-running each pattern for every record (a new search per field read).
+// BM_RelatedReplyToRows runs the related job's own path from the reply bytes to the numbered
+// row texts the list gets; the summary sets it beside a Python reference (standard library
+// only, bench/related_reply_reference.py) run on the same reply.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "adplatform/related_reply_rows.h"
 #include "bench/related_reply_generator.h"
 #include "text/code_page.h"
+#include "text/numbers.h"
 #include "text/text_cuts.h"
 #include "text/url_coding.h"
 #include "web/regex_object.h"
@@ -90,6 +97,64 @@ BENCHMARK(BM_IndexedFields)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The related job's path: decode, read every word's row, number the rows.
+std::size_t relatedRows(const std::string& reply) {
+    const Text decoded = korvalo::percentDecode(reply, true);
+    std::vector<std::vector<Text>> rows = korvalo::relatedRowsOf(decoded);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i][0] = korvalo::countText(static_cast<long long>(i) + 1);
+    return rows.size();
+}
+
+void BM_RelatedReplyToRows(benchmark::State& state) {
+    const std::string& reply = replyOf(static_cast<std::size_t>(state.range(0)));
+    std::size_t rows = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(rows = relatedRows(reply));
+    if (rows != static_cast<std::size_t>(state.range(0)))
+        state.SkipWithError("not every related word became a row");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+    state.counters["records"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_RelatedReplyToRows)
+    ->Arg(kLargeReplyRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// Real and CPU seconds the Python reference takes for the same reply (the best of two runs);
+// negative when it cannot run here.
+struct ReferenceSeconds {
+    double real = -1;
+    double cpu = -1;
+};
+
+ReferenceSeconds pythonReferenceSeconds(std::size_t records) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string path =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/korvalo_related_reply.json";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << replyOf(records);
+        if (!out) return {};
+    }
+    ReferenceSeconds best;
+    for (int run = 0; run < 2; ++run) {
+        const std::string command =
+            "python3 '" KORVALO_BENCH_SOURCE_DIR "/related_reply_reference.py' '" + path + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) break;
+        ReferenceSeconds seconds;
+        std::size_t rows = 0;
+        const int read = std::fscanf(pipe, "%lf %lf %zu", &seconds.real, &seconds.cpu, &rows);
+        pclose(pipe);
+        if (read != 3 || rows != records) break;
+        if (best.real < 0 || seconds.real < best.real) best.real = seconds.real;
+        if (best.cpu < 0 || seconds.cpu < best.cpu) best.cpu = seconds.cpu;
+    }
+    std::remove(path.c_str());
+    return best;
+}
+
 void BM_RerunningFields(benchmark::State& state) {
     const std::string& reply = replyOf(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(parseRerunning(reply));
@@ -117,6 +182,23 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
     void printSummary() const {
         const double mb = static_cast<double>(replyOf(kLargeReplyRecords).size()) / 1e6;
+        if (const Seconds* rows =
+                find("BM_RelatedReplyToRows/" + std::to_string(kLargeReplyRecords) +
+                     "/min_time:2.000/real_time")) {
+            std::printf(
+                "%zu-record reply (%.1f MB) to numbered rows, the related job's path: %.3f s "
+                "(CPU %.3f s; goal 0.1 s)\n",
+                kLargeReplyRecords, mb, rows->real, rows->cpu);
+            const ReferenceSeconds python = pythonReferenceSeconds(kLargeReplyRecords);
+            if (python.real > 0 && python.cpu > 0)
+                std::printf(
+                    "Python reference (unquote + GBK + re) on the same reply: %.3f s (CPU %.3f "
+                    "s); ours is %.1fx faster by real time, %.1fx by CPU time (goal at least "
+                    "7x)\n",
+                    python.real, python.cpu, python.real / rows->real, python.cpu / rows->cpu);
+            else
+                std::printf("Python reference: python3 did not run\n");
+        }
         for (const int shared : {0, 1}) {
             const Seconds* t = find(indexedName(kLargeReplyRecords, shared));
             if (!t) continue;

@@ -8,8 +8,3 @@ find_package(httplib CONFIG REQUIRED)
 add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::HTTPLIB INTERFACE httplib::httplib)
 
-find_path(XLSXWRITER_INCLUDE_DIR xlsxwriter.h REQUIRED)
-find_library(XLSXWRITER_LIBRARY NAMES xlsxwriter REQUIRED)
-add_library(PkgConfig::XLSXWRITER INTERFACE IMPORTED)
-target_include_directories(PkgConfig::XLSXWRITER INTERFACE ${XLSXWRITER_INCLUDE_DIR})
-target_link_libraries(PkgConfig::XLSXWRITER INTERFACE ${XLSXWRITER_LIBRARY})

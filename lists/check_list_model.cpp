@@ -1,5 +1,7 @@
 #include "lists/check_list_model.h"
 
+#include <algorithm>
+
 #include "app/qt_text.h"
 
 namespace korvalo::lists {
@@ -67,12 +69,18 @@ RowId CheckListModel::appendRow(const std::vector<Text>& cells) {
 }
 
 std::vector<RowId> CheckListModel::appendRows(const std::vector<std::vector<Text>>& rows) {
+    return appendRows(rows, 0, rows.size());
+}
+
+std::vector<RowId> CheckListModel::appendRows(const std::vector<std::vector<Text>>& rows,
+                                              std::size_t from, std::size_t to) {
     std::vector<RowId> ids;
-    if (rows.empty()) return ids;
-    ids.reserve(rows.size());
+    to = std::min(to, rows.size());
+    if (from >= to) return ids;
+    ids.reserve(to - from);
     const int first = store_.rowCount();
-    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    for (const auto& cells : rows) ids.push_back(store_.appendRow(cells));
+    beginInsertRows({}, first, first + static_cast<int>(to - from) - 1);
+    for (std::size_t i = from; i < to; ++i) ids.push_back(store_.appendRow(rows[i]));
     endInsertRows();
     return ids;
 }

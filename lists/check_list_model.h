@@ -35,6 +35,9 @@ class CheckListModel : public QAbstractTableModel {
     // Program changes; none raises userCheckChanged.
     RowId appendRow(const std::vector<Text>& cells);
     std::vector<RowId> appendRows(const std::vector<std::vector<Text>>& rows);
+    // Appends rows[from .. to-1] as one insertion.
+    std::vector<RowId> appendRows(const std::vector<std::vector<Text>>& rows, std::size_t from,
+                                  std::size_t to);
     void setColumnTitle(int column, std::string_view title);
     void setColumnWidth(int column, int width);
     void setCellText(int row, int column, std::string_view text);

@@ -1,9 +1,11 @@
 #include "lists/check_list_view.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace korvalo::lists {
 
@@ -92,7 +94,39 @@ RowId CheckListView::appendRow(const std::vector<Text>& cells) {
 }
 
 std::vector<RowId> CheckListView::appendRows(const std::vector<std::vector<Text>>& rows) {
-    return onGuiThread([&] { return model_->appendRows(rows); });
+    if (QThread::currentThread() == thread()) return model_->appendRows(rows);
+    // From a worker the rows go in portions sized to a few milliseconds of the window
+    // thread, which returns to its events between them: a job handing over tens of thousands
+    // of rows never freezes the window. The worker waits for the last portion, so its later
+    // calls still see every row.
+    constexpr qint64 kSliceNs = 4'000'000;
+    std::vector<RowId> ids;
+    ids.reserve(rows.size());
+    std::size_t next = 0;
+    while (next < rows.size()) {
+        const std::size_t before = next;
+        calls_.runAndWait([&] {
+            QElapsedTimer timer;
+            timer.start();
+            std::size_t portion = 32;
+            while (next < rows.size()) {
+                const std::size_t to = std::min(rows.size(), next + portion);
+                const std::vector<RowId> part = model_->appendRows(rows, next, to);
+                ids.insert(ids.end(), part.begin(), part.end());
+                const std::size_t done = to - before;
+                next = to;
+                const qint64 spent = timer.nsecsElapsed();
+                if (spent >= kSliceNs) break;
+                // The next portion fills what is left of the slice at the rate seen so far.
+                const double perRow = static_cast<double>(spent) / static_cast<double>(done);
+                portion = std::max<std::size_t>(
+                    16, static_cast<std::size_t>(static_cast<double>(kSliceNs - spent) /
+                                                 std::max(perRow, 1.0)));
+            }
+        });
+        if (next == before) break;  // the list is closing: the call did not run
+    }
+    return ids;
 }
 
 RowId CheckListView::rowId(int row) {

@@ -1,5 +1,6 @@
 #include "lists/gui_thread_calls.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QThread>
 
@@ -52,11 +53,20 @@ void GuiThreadCalls::post(std::function<void()> work) {
 }
 
 void GuiThreadCalls::runPending() {
+    // Calls keep arriving while a worker streams work; after a few milliseconds the rest
+    // waits for the next turn of the event loop, so input and painting are never starved.
+    constexpr qint64 kTurnNs = 8'000'000;
+    QElapsedTimer timer;
+    timer.start();
     while (true) {
         std::shared_ptr<PendingCall> call;
         {
             std::lock_guard lock(mutex_);
             if (pending_.empty()) return;
+            if (timer.nsecsElapsed() >= kTurnNs) {
+                QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
+                return;
+            }
             call = pending_.front();
             pending_.pop_front();
         }

@@ -1,16 +1,12 @@
 #include "lists/list_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace korvalo::lists {
 
 ListStore::ListStore(std::vector<ColumnSpec> columns) : columns_(std::move(columns)) {}
-
-void ListStore::setColumns(std::vector<ColumnSpec> columns) {
-    columns_ = std::move(columns);
-    for (Row& row : rows_) resizeCells(row);
-}
 
 Text ListStore::columnTitle(int column) const {
     return validColumn(column) ? columns_[column].title : Text();
@@ -28,35 +24,77 @@ void ListStore::setColumnWidth(int column, int width) {
     if (validColumn(column)) columns_[column].width = std::max(0, width);
 }
 
-void ListStore::fillRow(Row& row, const std::vector<Text>& cells, int columnCount) {
-    row.ends.resize(columnCount);
+std::size_t ListStore::rowBytes(const Row& row) const {
+    const std::size_t offsets = sizeof(std::uint32_t) * columns_.size();
+    return columns_.empty() ? 0 : offsets + endOf(row, columnCount() - 1);
+}
+
+std::size_t ListStore::writeCells(std::string& buffer, const std::vector<std::string_view>& cells) {
+    const std::size_t at = buffer.size();
     std::size_t total = 0;
-    for (int c = 0; c < columnCount && c < static_cast<int>(cells.size()); ++c)
-        total += cells[c].size();
-    row.bytes.clear();
-    row.bytes.reserve(total);
-    for (int c = 0; c < columnCount; ++c) {
-        if (c < static_cast<int>(cells.size())) row.bytes += cells[c];
-        row.ends[c] = static_cast<std::uint32_t>(row.bytes.size());
+    for (std::string_view cell : cells) total += cell.size();
+    buffer.resize(at + sizeof(std::uint32_t) * cells.size() + total);
+    char* offsets = buffer.data() + at;
+    char* texts = offsets + sizeof(std::uint32_t) * cells.size();
+    std::uint32_t end = 0;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        std::memcpy(texts + end, cells[c].data(), cells[c].size());
+        end += static_cast<std::uint32_t>(cells[c].size());
+        std::memcpy(offsets + sizeof end * c, &end, sizeof end);
+    }
+    return at;
+}
+
+void ListStore::compact(bool keepSpare) {
+    std::size_t total = 0;
+    for (const Row& row : rows_) total += rowBytes(row);
+    // The rows are copied into the spare buffer, which then takes the place of the old one.
+    // Kept across sorts, the two buffers are reused instead of mapping fresh memory each time.
+    spare_.clear();
+    spare_.reserve(total);
+    constexpr std::size_t kAhead = 8;  // rows whose cells are fetched ahead of the copy
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (i + kAhead < rows_.size()) __builtin_prefetch(cells_.data() + rows_[i + kAhead].at);
+        Row& row = rows_[i];
+        const std::size_t at = spare_.size();
+        spare_.append(cells_, row.at, rowBytes(row));
+        row.at = at;
+    }
+    cells_.swap(spare_);
+    unusedBytes_ = 0;
+    if (!keepSpare || spare_.capacity() > 2 * cells_.capacity() + (1u << 20)) {
+        spare_.clear();
+        spare_.shrink_to_fit();
     }
 }
 
-void ListStore::resizeCells(Row& row) const {
-    const int count = columnCount();
-    const int old = static_cast<int>(row.ends.size());
-    if (count < old) {
-        row.bytes.resize(count == 0 ? 0 : row.ends[count - 1]);
-        row.ends.resize(count);
-    } else if (count > old) {
-        row.ends.resize(count, static_cast<std::uint32_t>(row.bytes.size()));
+void ListStore::dropped(std::size_t bytes) {
+    unusedBytes_ += bytes;
+    // Rewritten and removed rows leave holes; the buffer is packed once they make up half.
+    if (unusedBytes_ > (1u << 16) && unusedBytes_ * 2 > cells_.size()) compact(false);
+}
+
+void ListStore::setColumns(std::vector<ColumnSpec> columns) {
+    const int newCount = static_cast<int>(columns.size());
+    std::string rebuilt;
+    std::vector<std::string_view> cells(newCount);
+    for (Row& row : rows_) {
+        for (int c = 0; c < newCount; ++c)
+            cells[c] = c < columnCount() ? cell(row, c) : std::string_view();
+        row.at = writeCells(rebuilt, cells);
     }
-    if (!row.images.empty()) row.images.resize(count, -1);
+    cells_ = std::move(rebuilt);
+    unusedBytes_ = 0;
+    columns_ = std::move(columns);
+    for (auto& [id, images] : images_) images.resize(newCount, -1);
 }
 
 RowId ListStore::appendRow(const std::vector<Text>& cells) {
+    std::vector<std::string_view> views(columns_.size());
+    for (std::size_t c = 0; c < views.size() && c < cells.size(); ++c) views[c] = cells[c];
     Row row;
     row.id = nextId_++;
-    fillRow(row, cells, columnCount());
+    row.at = writeCells(cells_, views);
     rows_.push_back(std::move(row));
     if (idIndexValid_) idIndex_[rows_.back().id] = rowCount() - 1;
     return rows_.back().id;
@@ -77,22 +115,49 @@ int ListStore::rowOfId(RowId id) const {
     return it == idIndex_.end() ? -1 : it->second;
 }
 
-std::string_view ListStore::cell(int row, int column) const {
-    if (!validRow(row) || !validColumn(column)) return {};
-    const Row& r = rows_[row];
-    const std::uint32_t begin = column == 0 ? 0 : r.ends[column - 1];
-    return std::string_view(r.bytes).substr(begin, r.ends[column] - begin);
-}
-
 void ListStore::setCellText(int row, int column, std::string_view text) {
     if (!validRow(row) || !validColumn(column)) return;
     Row& r = rows_[row];
-    const std::uint32_t begin = column == 0 ? 0 : r.ends[column - 1];
-    const std::uint32_t oldLength = r.ends[column] - begin;
-    r.bytes.replace(begin, oldLength, text);
-    const std::int64_t delta = static_cast<std::int64_t>(text.size()) - oldLength;
-    for (int c = column; c < columnCount(); ++c)
-        r.ends[c] = static_cast<std::uint32_t>(r.ends[c] + delta);
+    const std::string_view old = cell(r, column);
+    if (old.size() == text.size()) {
+        std::memmove(cells_.data() + (old.data() - cells_.data()), text.data(), text.size());
+        return;
+    }
+    // Another length: the row is written anew behind the others. A text taken from this store
+    // is copied first, since growing the buffer may move it.
+    Text copy;
+    if (text.data() >= cells_.data() && text.data() < cells_.data() + cells_.size()) {
+        copy.assign(text);
+        text = copy;
+    }
+    const std::size_t columns = columns_.size();
+    const std::size_t offsets = sizeof(std::uint32_t) * columns;
+    const std::size_t oldBytes = rowBytes(r);
+    const std::size_t newBytes = oldBytes - old.size() + text.size();
+    const std::size_t from = r.at;
+    const std::size_t at = cells_.size();
+    cells_.resize(at + newBytes);
+    char* base = cells_.data();
+    const std::uint32_t begin = column == 0 ? 0 : endOf(r, column - 1);
+    const std::uint32_t end = endOf(r, column);
+    const std::uint32_t total = endOf(r, static_cast<int>(columns) - 1);
+    // End offsets: unchanged before the column, shifted by the change of length from it on.
+    std::memcpy(base + at, base + from, offsets);
+    const auto delta =
+        static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(old.size());
+    for (std::size_t c = static_cast<std::size_t>(column); c < columns; ++c) {
+        std::uint32_t e;
+        std::memcpy(&e, base + at + sizeof e * c, sizeof e);
+        e = static_cast<std::uint32_t>(e + delta);
+        std::memcpy(base + at + sizeof e * c, &e, sizeof e);
+    }
+    char* texts = base + at + offsets;
+    const char* oldTexts = base + from + offsets;
+    std::memcpy(texts, oldTexts, begin);
+    std::memcpy(texts + begin, text.data(), text.size());
+    std::memcpy(texts + begin + text.size(), oldTexts + end, total - end);
+    r.at = at;
+    dropped(oldBytes);
 }
 
 int ListStore::checkState(int row) const {
@@ -112,40 +177,58 @@ void ListStore::setItemValue(int row, int value) {
 }
 
 int ListStore::cellImage(int row, int column) const {
-    if (!validRow(row) || !validColumn(column) || rows_[row].images.empty()) return -1;
-    return rows_[row].images[column];
+    if (!validRow(row) || !validColumn(column) || images_.empty()) return -1;
+    const auto it = images_.find(rows_[row].id);
+    return it == images_.end() ? -1 : it->second[column];
 }
 
 void ListStore::setCellImage(int row, int column, int image) {
     if (!validRow(row) || !validColumn(column)) return;
-    Row& r = rows_[row];
-    if (r.images.empty()) {
+    auto it = images_.find(rows_[row].id);
+    if (it == images_.end()) {
         if (image == -1) return;
-        r.images.assign(columnCount(), -1);
+        it = images_.emplace(rows_[row].id, std::vector<int>(columns_.size(), -1)).first;
     }
-    r.images[column] = image;
+    it->second[column] = image;
 }
 
 void ListStore::removeRow(int row) {
     if (!validRow(row)) return;
+    const std::size_t bytes = rowBytes(rows_[row]);
+    images_.erase(rows_[row].id);
     rows_.erase(rows_.begin() + row);
     indexDirty();
+    dropped(bytes);
 }
 
 int ListStore::removeRows(const std::vector<RowId>& ids) {
     if (ids.empty()) return 0;
     const std::unordered_set<RowId> doomed(ids.begin(), ids.end());
-    const auto kept = std::remove_if(rows_.begin(), rows_.end(),
-                                     [&](const Row& r) { return doomed.count(r.id) != 0; });
+    std::size_t bytes = 0;
+    const auto kept = std::remove_if(rows_.begin(), rows_.end(), [&](const Row& r) {
+        if (doomed.count(r.id) == 0) return false;
+        bytes += rowBytes(r);
+        if (!images_.empty()) images_.erase(r.id);
+        return true;
+    });
     const int removed = static_cast<int>(rows_.end() - kept);
     rows_.erase(kept, rows_.end());
-    if (removed != 0) indexDirty();
+    if (removed != 0) {
+        indexDirty();
+        dropped(bytes);
+    }
     return removed;
 }
 
 void ListStore::clearRows() {
     rows_.clear();
     rows_.shrink_to_fit();
+    cells_.clear();
+    cells_.shrink_to_fit();
+    spare_.clear();
+    spare_.shrink_to_fit();
+    unusedBytes_ = 0;
+    images_.clear();
     idIndex_.clear();
     idIndexValid_ = true;
 }
@@ -153,9 +236,15 @@ void ListStore::clearRows() {
 void ListStore::permuteRows(const std::vector<int>& order) {
     std::vector<Row> moved;
     moved.reserve(rows_.size());
-    for (int from : order) moved.push_back(std::move(rows_[from]));
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) __builtin_prefetch(&rows_[order[i + kAhead]]);
+        moved.push_back(rows_[order[i]]);
+    }
     rows_ = std::move(moved);
     indexDirty();
+    // The cells follow the new order, so the next pass over the rows reads memory in order.
+    compact(true);
 }
 
 }  // namespace korvalo::lists

@@ -1,6 +1,8 @@
 #include "text/text.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "text/text_scan.h"
 
@@ -28,31 +30,102 @@ char upperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Whether q is a character boundary, given that `known` (at most q) is one. A byte below 0x80
+// always ends a character (it is ASCII or a trail byte), so only the run of high bytes right
+// before q matters: they pair up as lead and trail from the last such byte (or from `known`).
+bool isBoundary(std::string_view text, std::size_t known, std::size_t q) {
+    std::size_t run = 0;
+    while (q > known && static_cast<unsigned char>(text[q - 1]) >= 0x80) {
+        --q;
+        ++run;
+    }
+    return run % 2 == 0;
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether `what` stands at text[at...], ASCII letters compared without case. A lead byte and
+// its trail byte are compared exactly: a trail byte is never folded.
+bool equalIgnoringCaseAt(std::string_view text, std::size_t at, std::string_view what) {
+    for (std::size_t k = 0; k < what.size();) {
+        const char w = what[k];
+        if (static_cast<unsigned char>(w) >= 0x80) {
+            if (text[at + k] != w) return false;
+            if (k + 1 < what.size() && text[at + k + 1] != what[k + 1]) return false;
+            k += 2;
+        } else {
+            if (lowerAscii(text[at + k]) != lowerAscii(w)) return false;
+            k += 1;
+        }
+    }
+    return true;
+}
+
+// The next position holding one byte, in either case when it is an ASCII letter, found with
+// memchr over windows that grow from the start: the search for one case never runs far past
+// a hit of the other, so repeated searches through a text stay linear.
+class FirstByteScan {
+  public:
+    FirstByteScan(std::string_view text, char c)
+        : text_(text),
+          lower_(lowerAscii(c)),
+          upper_(isAsciiLetter(c) ? static_cast<char>(lowerAscii(c) - 'a' + 'A') : c) {}
+
+    // At or after `from`, at most `last`; npos when none.
+    std::size_t next(std::size_t from, std::size_t last) const {
+        std::size_t window = 64;
+        while (from <= last) {
+            const std::size_t end = std::min(last, from + window - 1);
+            const std::size_t a = scan(lower_, from, end);
+            const std::size_t b = upper_ == lower_
+                                      ? std::string_view::npos
+                                      : scan(upper_, from, a == std::string_view::npos ? end : a);
+            if (a != std::string_view::npos || b != std::string_view::npos) return std::min(a, b);
+            from = end + 1;
+            window *= 2;
+        }
+        return std::string_view::npos;
+    }
+
+  private:
+    std::size_t scan(char c, std::size_t from, std::size_t end) const {
+        const void* hit = std::memchr(text_.data() + from, c, end - from + 1);
+        return hit == nullptr
+                   ? std::string_view::npos
+                   : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
+    }
+
+    std::string_view text_;
+    char lower_;
+    char upper_;
+};
+
 }  // namespace
 
 std::size_t findAt(std::string_view text, std::string_view what, std::size_t from,
                    bool ignoreCase) {
     if (from >= text.size() || what.size() > text.size() - from) return std::string_view::npos;
     if (what.empty()) return from;
+    // Candidates come from the library's byte scans; each is then checked for a character
+    // boundary by looking back from the last known boundary only, so the search stays linear.
+    std::size_t known = from;
     if (!ignoreCase) {
-        // Let the library find candidates fast; keep a cursor on the character boundaries so a
-        // candidate that starts on a trail byte is skipped. The cursor only moves forward, so the
-        // whole search stays linear.
-        std::size_t boundary = from;
         while (true) {
-            const std::size_t q = text.find(what, boundary);
+            const std::size_t q = text.find(what, known);
             if (q == std::string_view::npos) return q;
-            while (boundary < q) boundary = nextCharacter(text, boundary);
-            if (boundary == q) return q;
+            if (isBoundary(text, known, q)) return q;
+            known = q + 1;  // q is a trail byte, so the byte after it starts a character
         }
     }
-    const char first = lowerAscii(what[0]);
     const std::size_t last = text.size() - what.size();
-    for (std::size_t i = from; i <= last; i = nextCharacter(text, i)) {
-        if (lowerAscii(text[i]) != first) continue;
-        std::size_t k = 1;
-        while (k < what.size() && lowerAscii(text[i + k]) == lowerAscii(what[k])) ++k;
-        if (k == what.size()) return i;
+    FirstByteScan scan(text, what[0]);
+    for (std::size_t q = scan.next(from, last); q != std::string_view::npos;
+         q = scan.next(q + 1, last)) {
+        if (!equalIgnoringCaseAt(text, q, what)) continue;
+        if (isBoundary(text, known, q)) return q;
+        known = q + 1;
     }
     return std::string_view::npos;
 }

@@ -1,6 +1,8 @@
 #include "text/url_coding.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "text/code_page.h"
 
@@ -45,22 +47,28 @@ Text urlEncode(std::string_view text, bool safeCharacters, bool utf8) {
 }
 
 Text percentDecode(std::string_view text, bool utf8) {
-    Bytes out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Copy the run up to the next "%" in one go.
-        std::size_t percent = text.find('%', i);
-        if (percent == std::string_view::npos) percent = text.size();
-        out.append(text.substr(i, percent - i));
-        if (percent == text.size()) break;
-        // A position past the end counts 0.
-        const int first = percent + 1 < text.size() ? escapeDigit(text[percent + 1]) : 0;
-        const int second = percent + 2 < text.size() ? escapeDigit(text[percent + 2]) : 0;
-        const auto byte = static_cast<unsigned char>((16 * first + second) & 0xFF);
-        if (byte != 0) out.push_back(static_cast<char>(byte));
-        i = percent + 3;
+    // Replies run to megabytes with millions of escapes: one pass writing into a buffer sized
+    // for the worst case (nothing decoded), escapes in a row handled without a new search.
+    Bytes out(text.size(), '\0');
+    char* write = out.data();
+    const char* read = text.data();
+    const char* const end = read + text.size();
+    while (read < end) {
+        const void* found = std::memchr(read, '%', static_cast<std::size_t>(end - read));
+        const char* percent = found == nullptr ? end : static_cast<const char*>(found);
+        std::memcpy(write, read, static_cast<std::size_t>(percent - read));
+        write += percent - read;
+        read = percent;
+        while (read < end && *read == '%') {
+            // A position past the end counts 0.
+            const int first = read + 1 < end ? escapeDigit(read[1]) : 0;
+            const int second = read + 2 < end ? escapeDigit(read[2]) : 0;
+            const auto byte = static_cast<unsigned char>((16 * first + second) & 0xFF);
+            if (byte != 0) *write++ = static_cast<char>(byte);
+            read += std::min<std::ptrdiff_t>(3, end - read);
+        }
     }
+    out.resize(static_cast<std::size_t>(write - out.data()));
     return utf8 ? utf8ToGbk(out) : out;
 }
 

@@ -2,8 +2,11 @@
 // whose fields are missing.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "adplatform/reply_fields.h"
 #include "text/code_page.h"
+#include "text/numbers.h"
 
 namespace korvalo {
 namespace {
@@ -31,6 +34,21 @@ TEST(QueryReplyFields, HundredthsAndOneDecimalForms) {
     EXPECT_EQ(oneDecimalForm("6"), "6.0");
 }
 
+TEST(QueryReplyFields, HundredthsOfWholeNumbersAsTheGeneralFormWritesThem) {
+    // Whole numbers take a short way; it must write exactly what number text of the number
+    // times 0.01 writes, over every magnitude and cent pattern.
+    std::vector<Text> values = {"0",   "-0",  "1",          "-1",          "10",      "99",
+                                "100", "101", "110",        "-250",        "007",     "0001",
+                                "5",   "50",  "9999999999", "-9999999999", "12345678"};
+    for (long long n = 0; n < 100000; n += 7) values.push_back(std::to_string(n));
+    for (long long n = 1; n < 10000000000LL; n = n * 3 + 1) {
+        values.push_back(std::to_string(n));
+        values.push_back("-" + std::to_string(n));
+    }
+    for (const Text& v : values)
+        ASSERT_EQ(hundredthsText(v), numberText(numberOfText(v) * 0.01)) << v;
+}
+
 TEST(QueryReplyFields, CleaningRemovesKeyThenClosingOnce) {
     EXPECT_EQ(cleanMatch(R"(ctr":"523")", quotedField("ctr")), "523");
     EXPECT_EQ(cleanMatch(R"(ctr":"")", quotedField("ctr")), "");
@@ -41,6 +59,31 @@ TEST(QueryReplyFields, CleaningRemovesKeyThenClosingOnce) {
               utf8ToGbk("连衣裙女"));
     EXPECT_EQ(cleanMatch(utf8ToGbk(R"(word":"春<b>T恤<\/b><b>男<\/b>",)"), relatedWordField()),
               utf8ToGbk("春T恤男"));
+}
+
+TEST(QueryReplyFields, CleaningEdgeShapes) {
+    struct Case {
+        Text match;
+        bool word;
+        Text expected;
+    };
+    const Case cases[] = {
+        // The key text twice: only the first goes, then the first quote behind it.
+        {R"(ctr":"ctr":"5")", false, R"(ctr:"5")"},
+        // A closing quote inside the value: only the first goes, wherever it stands.
+        {R"(ctr":"a"b")", false, R"(ab")"},
+        // No closing text at all: nothing more is removed.
+        {R"(ctr":"5)", false, "5"},
+        // A quote as the trail byte of a character is not the closing text.
+        {"ctr\":\"\x81\x22x\"", false, "\x81\x22x"},
+        // Bold marks go in two passes: taking out "<b>" can join a closing mark.
+        {R"(word":"<\/<b>b>x",)", true, "x"},
+        {R"(word":"<B>x<\/B>",)", true, "<B>x<\\/B>"},
+        {R"(word":"<b><b>",)", true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cleanMatch(c.match, c.word ? relatedWordField() : quotedField("ctr")), c.expected)
+            << c.match;
 }
 
 TEST(QueryReplyFields, ItemsByIndexAndMissingFields) {

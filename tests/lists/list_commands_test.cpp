@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lists/result_list_columns.h"
 #include "text/code_page.h"
 
@@ -136,6 +138,65 @@ TEST(ListStore, RowIdsFollowRowsThroughReorderingAndDeletion) {
     store.clearRows();
     EXPECT_EQ(store.rowOfId(third), -1);
     EXPECT_NE(store.appendRow({"x"}), third);  // ids are never reused
+}
+
+// The rows share one cell buffer that rewrites, removals, reordering and column changes pack
+// again: every cell must read back as a plain copy of the same edits says.
+TEST(ListStore, CellsReadBackThroughRewritesAndPacking) {
+    constexpr int kColumns = 4;
+    ListStore store{std::vector<ColumnSpec>(kColumns)};
+    std::vector<std::vector<Text>> expected;
+    for (int r = 0; r < 3000; ++r) {
+        std::vector<Text> row;
+        for (int c = 0; c < kColumns; ++c)
+            row.push_back(c == 2 ? Text() : "r" + std::to_string(r) + "c" + std::to_string(c));
+        store.appendRow(row);
+        expected.push_back(row);
+    }
+    const auto same = [&] {
+        ASSERT_EQ(store.rowCount(), static_cast<int>(expected.size()));
+        for (int r = 0; r < store.rowCount(); ++r)
+            for (int c = 0; c < store.columnCount(); ++c)
+                ASSERT_EQ(store.cell(r, c), expected[r][c]) << r << "/" << c;
+    };
+    // Longer and shorter texts (enough to make the store pack its buffer), same-length ones,
+    // and a cell copied from another row of the same store.
+    for (int round = 0; round < 4; ++round) {
+        for (int r = 0; r < store.rowCount(); ++r) {
+            const Text text = std::string(static_cast<std::size_t>((r + round) % 40), 'x');
+            store.setCellText(r, round % kColumns, text);
+            expected[r][round % kColumns] = text;
+        }
+    }
+    store.setCellText(5, 0, store.cell(7, 1));
+    expected[5][0] = expected[7][1];
+    store.setCellText(9, 3, store.cell(9, 3).substr(1));
+    expected[9][3] = expected[9][3].substr(1);
+    same();
+
+    std::vector<RowId> doomed;
+    for (int r = 0; r < store.rowCount(); r += 3) doomed.push_back(store.rowId(r));
+    store.removeRows(doomed);
+    for (int r = static_cast<int>(expected.size()) - 1; r >= 0; --r)
+        if (r % 3 == 0) expected.erase(expected.begin() + r);
+    same();
+
+    std::vector<int> order(expected.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(order.size() - 1 - i);
+    store.permuteRows(order);
+    std::reverse(expected.begin(), expected.end());
+    same();
+
+    store.setColumns(std::vector<ColumnSpec>(2));
+    for (auto& row : expected) row.resize(2);
+    same();
+    store.setColumns(std::vector<ColumnSpec>(3));
+    for (auto& row : expected) row.resize(3);
+    same();
+    store.appendRow({"a", "b", "c", "dropped"});
+    expected.push_back({"a", "b", "c"});
+    same();
 }
 
 }  // namespace

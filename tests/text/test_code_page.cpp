@@ -1,5 +1,6 @@
 // GBK <-> UTF-8 / UTF-16LE conversions and charset decoding, valid and invalid input.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 
@@ -204,6 +205,50 @@ TEST(CodePage, EveryByteSequenceConvertsWithoutStopping) {
     EXPECT_EQ(utf16ToGbk(gbkToUtf16(all)), back);
     // Raw bytes read as UTF-8 also reach the end.
     EXPECT_EQ(utf8ToGbk(all).substr(utf8ToGbk(all).size() - 1), "|");
+}
+
+// Every character converts as the system converter converts it alone, whether it stands alone,
+// between ASCII or repeats (the second time it is looked up rather than converted): a check of
+// the fast paths against the converter itself.
+std::string systemConversion(const char* to, const char* from, std::string_view in,
+                             std::string_view refused) {
+    const iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return "no converter";
+    char out[16];
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    char* outPtr = out;
+    std::size_t outLeft = sizeof out;
+    const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1) || inLeft != 0) return std::string(refused);
+    return std::string(out, sizeof out - outLeft);
+}
+
+TEST(CodePage, EachCharacterAsTheSystemConverterHasIt) {
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const Text gbk{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string expected = systemConversion("UTF-8", "CP936", gbk, kUtf8Replacement);
+            ASSERT_EQ(gbkToUtf8("a" + gbk + gbk + "b"), "a" + expected + expected + "b")
+                << std::hex << lead << " " << trail;
+        }
+    }
+    for (unsigned cp = 0x80; cp <= 0xFFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        std::string utf8;
+        if (cp < 0x800) {
+            utf8 = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+        } else {
+            utf8 = {static_cast<char>(0xE0 | (cp >> 12)),
+                    static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (cp & 0x3F))};
+        }
+        const std::string expected = systemConversion("CP936", "UTF-8", utf8, "?");
+        ASSERT_EQ(utf8ToGbk("a" + utf8 + utf8 + "b"), "a" + expected + expected + "b")
+            << std::hex << cp;
+    }
 }
 
 }  // namespace

@@ -63,6 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x81\x61"
                  "A",
                  "a", 1, true, 3},
+        // Ignoring case folds ASCII letters only: a trail byte that looks like a letter is
+        // compared as it is (B0 61 and B0 41 are two different characters).
+        FindCase{"trail byte never folded", "\xB0\x61", "\xB0\x41", 1, true, kNotFound},
+        FindCase{"trail byte exact, letters folded",
+                 "\xB0\x61"
+                 "x\xB0\x41Y",
+                 "\xB0\x41y", 1, true, 4},
         FindCase{"second of two equal characters", "\xC7\xC7\xC7\xC7", "\xC7\xC7", 3, false, 3},
         FindCase{"pair straddling two chars", "\xB0\xA1\xA1\xA1", "\xA1\xA1", 1, false, 3},
         FindCase{"whole character",
@@ -219,6 +226,8 @@ TEST(Replace, CountsAndCase) {
         {"\x81\x61"
          "a",
          "A", "#", -1, true, "\x81\x61#", 1},
+        // Ignoring case never folds the trail byte of a pattern's character.
+        {"\xB0\x61\xB0\x41", "\xB0\x41", "#", -1, true, "\xB0\x61#", 1},
     };
     for (const Case& c : cases) {
         int replaced = -5;

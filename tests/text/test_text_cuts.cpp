@@ -39,6 +39,8 @@ TEST(OccurrenceCount, Cases) {
          "A\x81\x61",
          "a", false, 1},
         {gbk("男装,男装;女装"), gbk("男装"), false, 2},
+        // B0 61 is not B0 41 with case ignored: only ASCII letters fold.
+        {"\xB0\x61\xB0\x41\xB0\x61", "\xB0\x41", false, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(occurrenceCount(c.text, c.what, c.caseSensitive), c.expected) << c.text;
@@ -97,6 +99,10 @@ TEST(TextBetweenIgnoringCase, Cases) {
         {"\x81\x61"
          "A-z",
          "a", "Z", "-"},
+        {"\xB0\x61"
+         "x\xB0\x41"
+         "aY",
+         "\xB0\x41", "y", "a"},
         {"", "", "", ""},
     };
     for (const Case& c : cases)
