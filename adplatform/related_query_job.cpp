@@ -57,7 +57,7 @@ void runRelatedQueryJob(JobContext& job, QueryRun& run, PauseGate& gate) {
         // The referer names a fixed keyword (男装), the same for every seed.
         const AskResult reply = askPlatform(
             ask, seed, url, insightRefererPart("%25E7%2594%25B7%25E8%25A3%2585", "tabs-category"),
-            relatedFieldSpecs()[Word].keyText, true);
+            relatedWordField().keyText, true);
         if (reply.kind == AskResult::End) break;
         if (reply.kind == AskResult::Failed) {
             run.failed(s, run.task(s));
