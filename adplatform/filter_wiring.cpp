@@ -157,18 +157,18 @@ void wireNamedWordLists(AdvancedWindow& window) {
     if (!words || !page) return;
 
     auto* caption = new QLabel(QStringLiteral("词表名称："), page);
-    page->design(caption, QRect(777, 84, 62, 20));
+    page->design(caption, QRect(800, 84, 62, 20));
     auto* names = new QComboBox(page);
     names->setObjectName(QStringLiteral("wordListName"));
     names->setAccessibleName(QStringLiteral("词表名称"));
     names->setEditable(true);
-    page->design(names, QRect(841, 82, 152, 22));
+    page->design(names, QRect(862, 82, 131, 22));
     auto* save = new QPushButton(QStringLiteral("保存词表"), page);
     save->setObjectName(QStringLiteral("saveWordList"));
-    page->design(save, QRect(777, 108, 104, 26));
+    page->design(save, QRect(800, 108, 92, 26));
     auto* load = new QPushButton(QStringLiteral("载入词表"), page);
     load->setObjectName(QStringLiteral("loadWordList"));
-    page->design(load, QRect(889, 108, 104, 26));
+    page->design(load, QRect(898, 108, 95, 26));
     fillWordListNames(names);
 
     QObject::connect(save, &QPushButton::clicked, &window, [&window, names, words] {

@@ -49,9 +49,9 @@ lists::KeywordMarkSource* keywordMarksOf(ui::MainWindow& mainWindow, const Clock
 void wireKeywordMarks(AdvancedWindow& window, lists::KeywordMarkSource* marks) {
     SharedState& s = sharedState();
     const MarkedList marked[] = {
-        {window.regionalList(), window.regionalMenu(), 7, "---", QRect(690, 102, 130, 24),
+        {window.regionalList(), window.regionalMenu(), 7, "---", QRect(690, 110, 130, 24),
          &s.regionalRunLock},
-        {window.batchList(), window.batchMenu(), 1, "", QRect(720, 102, 130, 24), &s.batchRunLock},
+        {window.batchList(), window.batchMenu(), 1, "", QRect(720, 110, 130, 24), &s.batchRunLock},
         // The related job appends whole rows; the filter and the de-duplication remove rows
         // they read earlier, so hiding waits for them.
         {window.relatedList(), window.relatedMenu(), 1, "", QRect(555, 110, 130, 24),
@@ -67,6 +67,7 @@ void wireKeywordMarks(AdvancedWindow& window, lists::KeywordMarkSource* marks) {
             page->design(toggle, m.switchPlace);
         else
             toggle->setGeometry(m.switchPlace);
+        toggle->show();  // the page may already be on screen when the lists are wired
         std::mutex* busy = m.busyLock;
         lists::attachHideDeletedSwitch(m.list, toggle, m.keywordColumn, marks,
                                        [busy] { return held(*busy); });

@@ -17,13 +17,17 @@
 namespace korvalo {
 namespace {
 
-// The run strip's place on each query page: the free corner right of the page's controls.
-const QRect kRunPanelRect(720, 34, 284, 72);
+// The run strip's place on each query page: the free corner right of the page's controls; on
+// the related page the filter's word-list controls take that corner, so the strip sits left
+// of them.
+QRect runPanelRect(int tab) {
+    return tab == 3 ? QRect(510, 34, 284, 72) : QRect(720, 34, 284, 72);
+}
 
 RunPanel* addRunPanel(AdvancedWindow& window, int tab) {
     auto* page = static_cast<ui::TabPage*>(window.page(tab));
     auto* panel = new RunPanel(page);
-    page->design(panel, kRunPanelRect);
+    page->design(panel, runPanelRect(tab));
     return panel;
 }
 
