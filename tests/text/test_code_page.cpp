@@ -1,6 +1,8 @@
 // GBK <-> UTF-8 / UTF-16LE conversions and charset decoding, valid and invalid input.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <iconv.h>
+#endif
 
 #include <string>
 
@@ -207,6 +209,7 @@ TEST(CodePage, EveryByteSequenceConvertsWithoutStopping) {
     EXPECT_EQ(utf8ToGbk(all).substr(utf8ToGbk(all).size() - 1), "|");
 }
 
+#ifndef _WIN32  // the Windows branch has its own check against the system's tables
 // Every character converts as the system converter converts it alone, whether it stands alone,
 // between ASCII or repeats (the second time it is looked up rather than converted): a check of
 // the fast paths against the converter itself.
@@ -250,6 +253,8 @@ TEST(CodePage, EachCharacterAsTheSystemConverterHasIt) {
             << std::hex << cp;
     }
 }
+
+#endif
 
 }  // namespace
 }  // namespace korvalo
