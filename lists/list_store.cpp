@@ -38,7 +38,8 @@ std::size_t ListStore::writeCells(std::string& buffer, const std::vector<std::st
     char* texts = offsets + sizeof(std::uint32_t) * cells.size();
     std::uint32_t end = 0;
     for (std::size_t c = 0; c < cells.size(); ++c) {
-        std::memcpy(texts + end, cells[c].data(), cells[c].size());
+        // An empty view may hold no pointer at all, which memcpy must not be given.
+        if (!cells[c].empty()) std::memcpy(texts + end, cells[c].data(), cells[c].size());
         end += static_cast<std::uint32_t>(cells[c].size());
         std::memcpy(offsets + sizeof end * c, &end, sizeof end);
     }
@@ -120,7 +121,8 @@ void ListStore::setCellText(int row, int column, std::string_view text) {
     Row& r = rows_[row];
     const std::string_view old = cell(r, column);
     if (old.size() == text.size()) {
-        std::memmove(cells_.data() + (old.data() - cells_.data()), text.data(), text.size());
+        if (!text.empty())
+            std::memmove(cells_.data() + (old.data() - cells_.data()), text.data(), text.size());
         return;
     }
     // Another length: the row is written anew behind the others. A text taken from this store
@@ -154,7 +156,7 @@ void ListStore::setCellText(int row, int column, std::string_view text) {
     char* texts = base + at + offsets;
     const char* oldTexts = base + from + offsets;
     std::memcpy(texts, oldTexts, begin);
-    std::memcpy(texts + begin, text.data(), text.size());
+    if (!text.empty()) std::memcpy(texts + begin, text.data(), text.size());
     std::memcpy(texts + begin + text.size(), oldTexts + end, total - end);
     r.at = at;
     dropped(oldBytes);
