@@ -11,10 +11,15 @@
 #include <cstddef>
 #include <string>
 
+#include "text/character_cuts.h"
 #include "text/code_page.h"
 #include "text/text.h"
 
 namespace korvalo {
+
+using cuts::gbkCharacterLength;
+using cuts::isAscii;
+using cuts::utf8SequenceLength;
 
 namespace {
 
@@ -22,47 +27,6 @@ constexpr UINT kGbk = 936;
 // Input goes in runs: a bad character costs one slow pass over its own run only.
 constexpr std::size_t kRun = 4096;
 constexpr wchar_t kReplacementCharacter = 0xFFFD;
-
-bool isAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-// Length of the maximal well-formed start of a UTF-8 sequence at the beginning of s (at least
-// 1): a whole sequence, or the lead byte and the continuation bytes that are valid so far.
-std::size_t utf8SequenceLength(std::string_view s) {
-    const auto c = static_cast<unsigned char>(s[0]);
-    std::size_t need = 0;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        need = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        need = 2;
-        if (c == 0xE0) low = 0xA0;   // overlong
-        if (c == 0xED) high = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        need = 3;
-        if (c == 0xF0) low = 0x90;   // overlong
-        if (c == 0xF4) high = 0x8F;  // beyond U+10FFFF
-    }
-    std::size_t k = 1;
-    for (; k <= need && k < s.size(); ++k) {
-        const auto b = static_cast<unsigned char>(s[k]);
-        if (k == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) break;
-    }
-    return k;
-}
-
-// One GBK character: a lead byte with a trail byte in range is two bytes (mapped or not).
-std::size_t gbkCharacterLength(std::string_view s) {
-    const auto lead = static_cast<unsigned char>(s[0]);
-    if (lead >= 0x81 && lead <= 0xFE && s.size() >= 2) {
-        const auto trail = static_cast<unsigned char>(s[1]);
-        if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) return 2;
-    }
-    return 1;
-}
 
 // Strict conversion of a whole piece; false when the system refuses any of it.
 bool toWideStrict(UINT codePage, std::string_view in, std::wstring& out) {
