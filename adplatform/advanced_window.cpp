@@ -275,19 +275,7 @@ void AdvancedWindow::bindListCommands() {
         list->setContextMenu(b.menu);
         for (QAction* action : b.menu->actions()) {
             const QString item = action->text();
-            std::function<void()> command;
-            if (item.startsWith(QStringLiteral("清空")))
-                command = [list] { lists::clearList(list); };
-            else if (item.startsWith(QStringLiteral("全选")))
-                command = [list] { lists::checkAll(list); };
-            else if (item == QStringLiteral("全部取消选中"))
-                command = [list] { lists::uncheckAll(list); };
-            else if (item.startsWith(QStringLiteral("反选")))
-                command = [list] { lists::invertChecks(list); };
-            else if (item.startsWith(QStringLiteral("复制勾选")))
-                command = [this, list] { lists::copyCheckedRows(list, this); };
-            else if (item.startsWith(QStringLiteral("区间")))
-                command = [this, list, range] { lists::armRangeCheck(list, *range, this); };
+            const std::function<void()> command = lists::listCommandFor(item, list, this, *range);
             if (command) connect(action, &QAction::triggered, this, command);
         }
         auto* exportButton = findChild<QToolButton*>(QString::fromUtf8(b.exportButton));

@@ -32,21 +32,7 @@ void bindListCommands(CheckListView* list, QWidget* window, RangeCheckState& ran
     for (const QString& item : items) {
         QAction* action = menu->addAction(item);
         action->setObjectName(item);
-        std::function<void()> command;
-        if (item.startsWith(QStringLiteral("清空")))
-            command = [list] { lists::clearList(list); };
-        else if (item.startsWith(QStringLiteral("全选")))
-            command = [list] { lists::checkAll(list); };
-        else if (item == QStringLiteral("全部取消选中"))
-            command = [list] { lists::uncheckAll(list); };
-        else if (item.startsWith(QStringLiteral("反选")))
-            command = [list] { lists::invertChecks(list); };
-        else if (item.startsWith(QStringLiteral("复制勾选")))
-            command = [window, list] { lists::copyCheckedRows(list, window); };
-        else if (item.startsWith(QStringLiteral("区间")))
-            command = [window, list, &range] { lists::armRangeCheck(list, range, window); };
-        else if (item == QStringLiteral("导出到表格"))
-            command = [window, list] { lists::exportList(list, window); };
+        const std::function<void()> command = lists::listCommandFor(item, list, window, range);
         if (command) QObject::connect(action, &QAction::triggered, window, command);
     }
     list->setContextMenu(menu);

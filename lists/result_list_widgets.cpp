@@ -161,4 +161,18 @@ bool exportList(CheckListView* list, QWidget* parent) {
     return false;
 }
 
+std::function<void()> listCommandFor(const QString& item, CheckListView* list, QWidget* window,
+                                     RangeCheckState& range) {
+    if (item.startsWith(QStringLiteral("清空"))) return [list] { clearList(list); };
+    if (item.startsWith(QStringLiteral("全选"))) return [list] { checkAll(list); };
+    if (item == QStringLiteral("全部取消选中")) return [list] { uncheckAll(list); };
+    if (item.startsWith(QStringLiteral("反选"))) return [list] { invertChecks(list); };
+    if (item.startsWith(QStringLiteral("复制勾选")))
+        return [window, list] { copyCheckedRows(list, window); };
+    if (item.startsWith(QStringLiteral("区间")))
+        return [window, list, &range] { armRangeCheck(list, range, window); };
+    if (item == QStringLiteral("导出到表格")) return [window, list] { exportList(list, window); };
+    return {};
+}
+
 }  // namespace korvalo::lists

@@ -15,6 +15,8 @@
 // same time is safe because every list call of the job is run on the GUI thread too.
 #pragma once
 
+#include <functional>
+
 #include "app/shared_state.h"
 #include "lists/check_list_view.h"
 #include "lists/result_list_columns.h"
@@ -42,5 +44,10 @@ void armRangeCheck(CheckListView* list, RangeCheckState& range, QWidget* message
 // second), then the file written atomically and "导出成功", or a failure message naming the
 // file. Returns true when a file was written.
 bool exportList(CheckListView* list, QWidget* parent);
+
+// The command behind a context-menu item of a result list, found by the item's words (清空…,
+// 全选…, 全部取消选中, 反选…, 复制勾选…, 区间…, 导出到表格); empty for any other item.
+std::function<void()> listCommandFor(const QString& item, CheckListView* list, QWidget* window,
+                                     RangeCheckState& range);
 
 }  // namespace korvalo::lists
