@@ -1,13 +1,12 @@
 #include "app/form_layout.h"
 
-#include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QStyle>
 
 #include "app/qt_text.h"
 
@@ -42,9 +41,20 @@ void TabPage::relayout() {
 }
 
 QFont formFont() {
+    // Only the installed ones are named: a family the system lacks sends every first use of
+    // the font through the font configuration's fallback search, about 6 ms of the start.
+    static const QStringList families = [] {
+        const QStringList preferred = {
+            QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
+            QStringLiteral("Noto Sans CJK SC"), QStringLiteral("SimSun")};
+        const QStringList installed = QFontDatabase::families();
+        QStringList present;
+        for (const QString& family : preferred)
+            if (installed.contains(family, Qt::CaseInsensitive)) present.append(family);
+        return present.isEmpty() ? preferred : present;
+    }();
     QFont font;
-    font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("SimSun")});
+    font.setFamilies(families);
     font.setPixelSize(12);
     return font;
 }
@@ -59,9 +69,8 @@ void fitCaption(QLabel* label) {
 }
 
 QPixmap refreshIcon(int size) {
-    QPixmap icon = QApplication::style()->standardIcon(QStyle::SP_BrowserReload).pixmap(size, size);
-    if (!icon.isNull()) return icon;
-    // Drawn by hand where the style offers none: a circular arrow.
+    // A circular arrow, drawn rather than taken from the icon theme: looking the theme up cost
+    // about 5 ms of every start, and the drawn arrow looks the same on every system.
     QPixmap drawn(size, size);
     drawn.fill(Qt::transparent);
     QPainter p(&drawn);
