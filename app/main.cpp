@@ -8,6 +8,7 @@
 
 #include "adplatform/filter_wiring.h"
 #include "adplatform/keyword_marks_wiring.h"
+#include "adplatform/memory_return.h"
 #include "adplatform/platform_wiring.h"
 #include "adplatform/query_jobs_wiring.h"
 #include "app/data_root.h"
@@ -57,6 +58,7 @@ class FirstPaintWatch : public QObject {
 int main(int argc, char** argv) {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    korvalo::prepareAllocatorForRuns();
     // The browser engine lives in the login process (korvalo-login), started only when the
     // seller logs in.
     QApplication app(argc, argv);

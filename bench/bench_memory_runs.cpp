@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "adplatform/advanced_window.h"
+#include "adplatform/memory_return.h"
 #include "adplatform/query_jobs_wiring.h"
 #include "app/shared_state.h"
 #include "lists/check_list_view.h"
@@ -130,6 +131,7 @@ BENCHMARK(BM_TenRelatedRuns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvalo::prepareAllocatorForRuns();  // as the program does at start-up
     // Taken off the arguments before anything else allocates on another thread.
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--arena-max=", 12) == 0) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "adplatform/advanced_window.h"
+#include "adplatform/memory_return.h"
 #include "adplatform/query_jobs_wiring.h"
 #include "app/shared_state.h"
 #include "lists/check_list_view.h"
@@ -92,6 +93,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvalo::prepareAllocatorForRuns();  // as the program does at start-up
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Session s;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "adplatform/memory_return.h"
 #include "adplatform/related_reply_rows.h"
 #include "bench/related_reply_generator.h"
 #include "text/code_page.h"
@@ -275,6 +276,7 @@ bool fieldsReadBack(std::size_t count) {
 }
 
 int main(int argc, char** argv) {
+    korvalo::prepareAllocatorForRuns();  // as the program does at start-up
     if (!fieldsReadBack(kSmallReplyRecords)) return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "adplatform/advanced_window.h"
+#include "adplatform/memory_return.h"
 #include "adplatform/query_jobs_wiring.h"
 #include "app/shared_state.h"
 #include "lists/check_list_view.h"
@@ -147,6 +148,7 @@ BENCHMARK(BM_WindowWhileRowsPourIn)->Unit(benchmark::kMillisecond)->UseRealTime(
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvalo::prepareAllocatorForRuns();  // as the program does at start-up
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Session s;

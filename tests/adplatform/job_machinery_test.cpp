@@ -1,9 +1,12 @@
 // The shared mechanics of the query jobs: date ranges, delays, keyword lines, pause and stop
-// from another thread, the expired-login reactions, run locks and cancellation on close.
+// from another thread, the expired-login reactions, run locks, cancellation on close, and the
+// memory a run freed going back to the system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +14,7 @@
 
 #include "adplatform/job_runner.h"
 #include "adplatform/keyword_lines.h"
+#include "adplatform/memory_return.h"
 #include "adplatform/pause_control.h"
 #include "adplatform/report_dates.h"
 #include "adplatform/session.h"
@@ -35,6 +39,40 @@ class FixedClock final : public Clock {
 
 Text gbk(const char* utf8) {
     return utf8ToGbk(utf8);
+}
+
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A worker thread frees 128 MB in blocks between small ones it keeps, so that none of it lies
+// at the top of its pool where the allocator would give it back unasked.
+TEST(MemoryReturn, WhatAWorkerFreedLeavesTheProcess) {
+#if defined(__SANITIZE_ADDRESS__) || !defined(__linux__)
+    GTEST_SKIP() << "the sanitizer's allocator or another system's keeps its own pools";
+#else
+    std::vector<char*> kept;
+    std::thread worker([&] {
+        std::vector<char*> freed;
+        for (int i = 0; i < 2048; ++i) {
+            freed.push_back(new char[64 * 1024]);
+            std::fill_n(freed.back(), 64 * 1024, static_cast<char>(i));
+            kept.push_back(new char[64]);
+        }
+        for (char* block : freed) delete[] block;
+    });
+    worker.join();
+    const long before = residentKilobytes();
+    returnFreedMemory();
+    const long after = residentKilobytes();
+    for (char* block : kept) delete[] block;
+    ASSERT_GT(before, 0);
+    EXPECT_GT(before - after, 96 * 1024) << before << " kB before, " << after << " kB after";
+#endif
 }
 
 TEST(DateRange, ChoicesAndCalendarEdges) {
