@@ -41,26 +41,46 @@ std::vector<double> keysOf(const ListStore& store, int column) {
     return keys;
 }
 
-void BM_SortColumn100k(benchmark::State& state) {
-    ListStore store = batchList(100000);
+// Re-sorting a sorted list the other way round (each header click on the same column). One
+// untimed sort first, so that no size counts the first touch of memory in its average.
+void sortSameColumnAgain(benchmark::State& state, int rows) {
+    ListStore store = batchList(rows);
+    sortListByColumn(store, 4, true, 500);
     bool ascending = false;
     for (auto _ : state) {
         sortListByColumn(store, 4, ascending, 500);
         ascending = !ascending;
     }
+}
+void BM_SortColumn100k(benchmark::State& state) {
+    sortSameColumnAgain(state, 100000);
 }
 BENCHMARK(BM_SortColumn100k)->Unit(benchmark::kMillisecond);
-
 // Ten times the rows: the sort should cost about ten times as much (n log n), not more.
 void BM_SortColumn1M(benchmark::State& state) {
-    ListStore store = batchList(1000000);
-    bool ascending = false;
+    sortSameColumnAgain(state, 1000000);
+}
+BENCHMARK(BM_SortColumn1M)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// Sorting by another column each time, so that every sort takes rows in an order unrelated to
+// the keys: the full reordering.
+void sortOtherColumn(benchmark::State& state, int rows) {
+    ListStore store = batchList(rows);
+    sortListByColumn(store, 5, true, 500);
+    int column = 4;
     for (auto _ : state) {
-        sortListByColumn(store, 4, ascending, 500);
-        ascending = !ascending;
+        sortListByColumn(store, column, true, 500);
+        column = column == 4 ? 5 : 4;
     }
 }
-BENCHMARK(BM_SortColumn1M)->Unit(benchmark::kMillisecond)->Iterations(4);
+void BM_SortOtherColumn100k(benchmark::State& state) {
+    sortOtherColumn(state, 100000);
+}
+BENCHMARK(BM_SortOtherColumn100k)->Unit(benchmark::kMillisecond);
+void BM_SortOtherColumn1M(benchmark::State& state) {
+    sortOtherColumn(state, 1000000);
+}
+BENCHMARK(BM_SortOtherColumn1M)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_ExportText100k(benchmark::State& state) {
     const ListStore store = batchList(100000);

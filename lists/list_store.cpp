@@ -53,9 +53,16 @@ void ListStore::compact(bool keepSpare) {
     // Kept across sorts, the two buffers are reused instead of mapping fresh memory each time.
     spare_.clear();
     spare_.reserve(total);
-    constexpr std::size_t kAhead = 8;  // rows whose cells are fetched ahead of the copy
+    // Rows whose cells are fetched ahead of the copy, all of a row's cache lines at once: after
+    // a sort the rows are read in an order unrelated to memory, so nothing else fetches them.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (i + kAhead < rows_.size()) __builtin_prefetch(cells_.data() + rows_[i + kAhead].at);
+        if (i + kAhead < rows_.size()) {
+            const Row& ahead = rows_[i + kAhead];
+            const char* from = cells_.data() + ahead.at;
+            const std::size_t bytes = rowBytes(ahead);
+            for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(from + line);
+        }
         Row& row = rows_[i];
         const std::size_t at = spare_.size();
         spare_.append(cells_, row.at, rowBytes(row));

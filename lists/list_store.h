@@ -81,8 +81,7 @@ class ListStore {
         RowId id = kNoRowId;
         int check = 0;
         int itemValue = 0;
-        std::size_t at = 0;       // where the row's end offsets start in the cell buffer
-        std::vector<int> images;  // empty while no cell has an image
+        std::size_t at = 0;  // where the row's end offsets start in the cell buffer
     };
 
     bool validRow(int row) const { return row >= 0 && row < rowCount(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "lists/result_list_columns.h"
 #include "text/code_page.h"
@@ -186,6 +187,30 @@ TEST(ListStore, CellsReadBackThroughRewritesAndPacking) {
         order[i] = static_cast<int>(order.size() - 1 - i);
     store.permuteRows(order);
     std::reverse(expected.begin(), expected.end());
+    same();
+    // Reordered again, grown, edited and thinned between reorderings.
+    const auto shuffle = [&](unsigned seed) {
+        std::vector<int> o(expected.size());
+        for (std::size_t i = 0; i < o.size(); ++i) o[i] = static_cast<int>(i);
+        std::shuffle(o.begin(), o.end(), std::mt19937(seed));
+        store.permuteRows(o);
+        std::vector<std::vector<Text>> moved;
+        for (int i : o) moved.push_back(expected[i]);
+        expected = std::move(moved);
+    };
+    shuffle(1);
+    same();
+    store.appendRow({"p", "q", "r", "s"});
+    expected.push_back({"p", "q", "r", "s"});
+    shuffle(2);
+    same();
+    store.setCellText(17, 1, "a longer text than before");
+    expected[17][1] = "a longer text than before";
+    same();
+    shuffle(3);
+    store.removeRows({store.rowId(4), store.rowId(40)});
+    expected.erase(expected.begin() + 40);
+    expected.erase(expected.begin() + 4);
     same();
 
     store.setColumns(std::vector<ColumnSpec>(2));
