@@ -12,6 +12,7 @@
 #include "adplatform/platform_wiring.h"
 #include "adplatform/query_jobs_wiring.h"
 #include "app/data_root.h"
+#include "app/form_style.h"
 #include "app/main_window.h"
 #include "app/product_preview.h"
 #include "app/qt_translations.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     // The browser engine lives in the login process (korvalo-login), started only when the
     // seller logs in.
     QApplication app(argc, argv);
+    QApplication::setStyle(new korvalo::ui::FormStyle);  // the application owns it
     app.setQuitOnLastWindowClosed(false);
     korvalo::ui::installQtChineseTranslations();
 
