@@ -7,14 +7,12 @@
 //   bench_memory_runs                   as the program runs
 //   bench_memory_runs --arena-max=N     with glibc's malloc arenas limited to N first
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +24,7 @@
 
 #include "adplatform/advanced_window.h"
 #include "adplatform/memory_return.h"
-#include "adplatform/query_jobs_wiring.h"
-#include "app/shared_state.h"
+#include "bench/related_window_session.h"
 #include "lists/check_list_view.h"
 #include "text/clock.h"
 #include "tools/simulator.h"
@@ -56,8 +53,7 @@ pid_t startSimulatorProcess(std::string& baseUrl) {
         korvalo::sim::Simulator sim;
         std::string url;
         if (sim.start()) {
-            sim.state().addSessionCookie("cookie2", "bench");
-            sim.state().addToken("tkbench");
+            korvalo::bench::openBenchSession(sim);
             url = sim.baseUrl();
         }
         url += '\n';
@@ -79,22 +75,8 @@ struct Session {
     std::unique_ptr<korvalo::AdvancedWindow> window;
 
     bool start(const std::string& baseUrl) {
-        setenv("KORVALO_PLATFORM_URL", baseUrl.c_str(), 1);
-        korvalo::SharedState& s = korvalo::sharedState();
-        {
-            std::lock_guard guard(s.sessionLock);
-            s.sessionToken = "tkbench";
-            s.sessionCookie = "cookie2=bench;";
-        }
-        httplib::Client client(baseUrl);
-        auto set = client.Get("/sim/reports/config?relatedWords=" + std::to_string(kRelatedWords));
-        if (!set || set->status != 200) return false;
-        window = std::make_unique<korvalo::AdvancedWindow>(clock);
-        korvalo::registerQueryJobs(*window);
-        window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框21"))
-            ->setPlainText(QStringLiteral("连衣裙"));
-        window->show();
-        return true;
+        window = korvalo::bench::openRelatedWindow(clock, baseUrl, kRelatedWords);
+        return window != nullptr;
     }
 
     int run() {

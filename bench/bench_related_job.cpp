@@ -3,11 +3,9 @@
 // Covers the request over loopback, percent-decoding, the seven field patterns, the cell
 // forms and the hand-over of the rows to the window thread. Target: under 2 s.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +14,7 @@
 
 #include "adplatform/advanced_window.h"
 #include "adplatform/memory_return.h"
-#include "adplatform/query_jobs_wiring.h"
-#include "app/shared_state.h"
+#include "bench/related_window_session.h"
 #include "lists/check_list_view.h"
 #include "text/clock.h"
 #include "tools/simulator.h"
@@ -33,24 +30,9 @@ struct Session {
 
     bool start() {
         if (!sim.start()) return false;
-        setenv("KORVALO_PLATFORM_URL", sim.baseUrl().c_str(), 1);
-        sim.state().addSessionCookie("cookie2", "bench");
-        sim.state().addToken("tkbench");
-        korvalo::SharedState& s = korvalo::sharedState();
-        {
-            std::lock_guard guard(s.sessionLock);
-            s.sessionToken = "tkbench";
-            s.sessionCookie = "cookie2=bench;";
-        }
-        httplib::Client client("127.0.0.1", sim.port());
-        auto set = client.Get("/sim/reports/config?relatedWords=" + std::to_string(kRelatedWords));
-        if (!set || set->status != 200) return false;
-        window = std::make_unique<korvalo::AdvancedWindow>(clock);
-        korvalo::registerQueryJobs(*window);
-        window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框21"))
-            ->setPlainText(QStringLiteral("连衣裙"));
-        window->show();
-        return true;
+        korvalo::bench::openBenchSession(sim);
+        window = korvalo::bench::openRelatedWindow(clock, sim.baseUrl(), kRelatedWords);
+        return window != nullptr;
     }
 
     // One run: click, then keep the window thread serving the worker until it is done.

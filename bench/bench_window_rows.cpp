@@ -6,13 +6,11 @@
 // also holds the time the window thread waited for a processor, so the gap is given twice: in
 // real time, and in the window thread's own CPU time (the part the program's work causes).
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 #include <time.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -23,8 +21,7 @@
 
 #include "adplatform/advanced_window.h"
 #include "adplatform/memory_return.h"
-#include "adplatform/query_jobs_wiring.h"
-#include "app/shared_state.h"
+#include "bench/related_window_session.h"
 #include "lists/check_list_view.h"
 #include "text/clock.h"
 #include "tools/simulator.h"
@@ -40,24 +37,10 @@ struct Session {
 
     bool start() {
         if (!sim.start()) return false;
-        setenv("KORVALO_PLATFORM_URL", sim.baseUrl().c_str(), 1);
-        sim.state().addSessionCookie("cookie2", "bench");
-        sim.state().addToken("tkbench");
-        korvalo::SharedState& s = korvalo::sharedState();
-        {
-            std::lock_guard guard(s.sessionLock);
-            s.sessionToken = "tkbench";
-            s.sessionCookie = "cookie2=bench;";
-        }
-        httplib::Client client("127.0.0.1", sim.port());
-        auto set = client.Get("/sim/reports/config?relatedWords=" + std::to_string(kRelatedWords));
-        if (!set || set->status != 200) return false;
-        window = std::make_unique<korvalo::AdvancedWindow>(clock);
-        korvalo::registerQueryJobs(*window);
-        window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框21"))
-            ->setPlainText(QStringLiteral("连衣裙"));
+        korvalo::bench::openBenchSession(sim);
+        window = korvalo::bench::openRelatedWindow(clock, sim.baseUrl(), kRelatedWords);
+        if (window == nullptr) return false;
         window->resize(1024, 700);
-        window->show();
         return true;
     }
 };
