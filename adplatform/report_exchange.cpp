@@ -13,29 +13,6 @@
 namespace korvalo {
 namespace {
 
-// "Set-Cookie" lines give their item up to the first ";", as the scripted request reads them.
-// Only cookies that count for the replying host are taken: none holding a line break or a
-// zero byte, none whose Domain= names another host.
-Text replyCookiesOf(std::string_view headerText, std::string_view replyHost) {
-    Text cookies;
-    for (const Text& line : split(headerText, "\r\n")) {
-        if (line.find("Set-Cookie") == Text::npos) continue;
-        if (!replyCookieCounts(line, replyHost)) continue;
-        Text item;
-        if (line.find(';') != Text::npos)
-            item = textBetweenIgnoringCase(line, "Set-Cookie:", ";");
-        else
-            item = replace(line, "Set-Cookie:", "", -1, true);
-        cookies += trim(item);
-        cookies += "; ";
-    }
-    return cookies;
-}
-
-bool isDroppedItem(std::string_view item) {
-    return item.ends_with("=") || item.ends_with("=deleted");
-}
-
 // The Location header of a head's lines; empty when there is none.
 Text locationOf(std::string_view headerText) {
     for (const Text& line : split(headerText, "\r\n")) {
@@ -67,21 +44,6 @@ ExchangeFailure failureOf(CURLcode code, bool connected) {
             return ExchangeFailure::Cancelled;
         default:
             return ExchangeFailure::Broken;
-    }
-}
-
-void writeBackCookies(CookieStore& store, const Text& domain, const Text& setCookies,
-                      const Text& cookieText) {
-    // Cookies the reply dropped leave the store too, so they are not sent again.
-    for (const Text& piece : split(setCookies, ";")) {
-        const Text item = trim(piece);
-        if (item.find('=') != Text::npos && isDroppedItem(item))
-            store.removeCookie(domain, item.substr(0, item.find('=')));
-    }
-    for (const Text& piece : split(cookieText, ";")) {
-        const auto eq = piece.find('=');
-        if (eq == Text::npos) continue;
-        store.setCookie(domain, piece.substr(0, eq), piece.substr(eq + 1));
     }
 }
 
@@ -144,9 +106,9 @@ ReportReply exchangeReport(std::string_view url, std::string_view body, Text& co
         result.failure = ExchangeFailure::None;
         result.body = std::move(reply.body);
 
-        Text setCookies = replyCookiesOf(headerText, hostOfUrl(reply.url));
+        Text setCookies = responseCookiesOf(headerText, hostOfUrl(reply.url));
         mergeCookieText(cookieText, setCookies);
-        writeBackCookies(store, domain, setCookies, cookieText);
+        storeExchangedCookies(store, domain, setCookies, cookieText);
         return result;
     } catch (...) {
         result = {};

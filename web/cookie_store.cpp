@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/text_cuts.h"
+#include "web/cookie_text.h"
 #include "web/reply_cookies.h"
 
 namespace korvalo {
@@ -99,6 +101,20 @@ void InMemoryCookieStore::clear() {
 CookieStore& systemCookieStore() {
     static InMemoryCookieStore store;
     return store;
+}
+
+void storeExchangedCookies(CookieStore& store, std::string_view domain, const Text& setCookies,
+                           const Text& cookieText) {
+    for (const Text& piece : split(setCookies, ";")) {
+        const Text item = trim(piece);
+        if (item.find('=') != Text::npos && isDroppedCookieItem(item))
+            store.removeCookie(domain, item.substr(0, item.find('=')));
+    }
+    for (const Text& piece : split(cookieText, ";")) {
+        const auto eq = piece.find('=');
+        if (eq == Text::npos) continue;
+        store.setCookie(domain, piece.substr(0, eq), piece.substr(eq + 1));
+    }
 }
 
 }  // namespace korvalo

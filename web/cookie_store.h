@@ -59,4 +59,10 @@ class InMemoryCookieStore : public CookieStore {
 // The one store of the process, alive for the whole run.
 CookieStore& systemCookieStore();
 
+// After an exchange with `domain`: the cookies the reply dropped (`setCookies`, items with an
+// empty value or "deleted") leave the store, so they are not sent again, and every item of the
+// merged cookie text is stored.
+void storeExchangedCookies(CookieStore& store, std::string_view domain, const Text& setCookies,
+                           const Text& cookieText);
+
 }  // namespace korvalo

@@ -40,25 +40,6 @@ std::vector<HeaderLine> requestHeaderLines(std::string_view text) {
     return lines;
 }
 
-// "Set-Cookie" (exact case) lines give their item up to the first ";"; an item without
-// attributes is taken whole. Cookies that do not count for the replying host are left out.
-Text responseCookiesOf(std::string_view headerText, std::string_view replyHost) {
-    Text cookies;
-    for (const Text& line : split(headerText, "\r\n")) {
-        if (line.find("Set-Cookie") == Text::npos) continue;
-        if (!replyCookieCounts(line, replyHost)) continue;
-        Text item;
-        if (line.find(';') != Text::npos) {
-            item = textBetweenIgnoringCase(line, "Set-Cookie:", ";");
-        } else {
-            item = replace(line, "Set-Cookie:", "", -1, true);
-        }
-        cookies += trim(item);
-        cookies += "; ";
-    }
-    return cookies;
-}
-
 Text locationOf(std::string_view headerText) {
     Text location;
     for (const Text& line : split(headerText, "\r\n")) {
@@ -144,18 +125,7 @@ Bytes scriptedHttpRequest(std::string_view url, std::string_view method, std::st
         Text foundLocation = locationOf(headerText);
         mergeCookieText(cookieText, setCookies);
 
-        // Write back: cookies the reply dropped leave the store as well, so they are not sent
-        // again with the next request.
-        for (const Text& piece : split(setCookies, ";")) {
-            const Text item = trim(piece);
-            if (item.find('=') != Text::npos && isDroppedCookieItem(item))
-                store.removeCookie(domain, item.substr(0, item.find('=')));
-        }
-        for (const Text& piece : split(cookieText, ";")) {
-            const auto eq = piece.find('=');
-            if (eq == Text::npos) continue;
-            store.setCookie(domain, piece.substr(0, eq), piece.substr(eq + 1));
-        }
+        storeExchangedCookies(store, domain, setCookies, cookieText);
 
         if (responseCookies != nullptr) *responseCookies = replyCookies;
         if (foundLocation.empty()) foundLocation = headerText;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "text/text_cuts.h"
+
 namespace korvalo {
 
 namespace {
@@ -119,6 +121,22 @@ bool replyCookieCounts(std::string_view setCookieLine, std::string_view replyHos
 
 bool isIpAddress(std::string_view host) {
     return isIpv4(host) || isIpv6(host);
+}
+
+Text responseCookiesOf(std::string_view headerText, std::string_view replyHost) {
+    Text cookies;
+    for (const Text& line : split(headerText, "\r\n")) {
+        if (line.find("Set-Cookie") == Text::npos) continue;
+        if (!replyCookieCounts(line, replyHost)) continue;
+        Text item;
+        if (line.find(';') != Text::npos)
+            item = textBetweenIgnoringCase(line, "Set-Cookie:", ";");
+        else
+            item = replace(line, "Set-Cookie:", "", -1, true);
+        cookies += trim(item);
+        cookies += "; ";
+    }
+    return cookies;
 }
 
 }  // namespace korvalo

@@ -25,6 +25,11 @@ bool domainMatches(std::string_view host, std::string_view domain);
 // attribute that does not domain-match the host.
 bool replyCookieCounts(std::string_view setCookieLine, std::string_view replyHost);
 
+// The cookie items a reply's header lines set: each "Set-Cookie" (exact case) line gives its
+// item up to the first ";", an item without attributes whole, each followed by "; ". Cookies
+// that do not count for the replying host are left out.
+Text responseCookiesOf(std::string_view headerText, std::string_view replyHost);
+
 // A real IP address: dotted IPv4 with four labels of 0 to 255, or an IPv6 literal (in
 // brackets or bare).
 bool isIpAddress(std::string_view host);
