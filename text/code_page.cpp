@@ -14,6 +14,7 @@
 #include <string>
 
 #include "text/character_cuts.h"
+#include "text/charset_names.h"
 #include "text/text.h"
 
 namespace korvalo {
@@ -201,15 +202,6 @@ class Converter {
     iconv_t cd_;
 };
 
-std::string lowerAsciiName(std::string_view name) {
-    std::string out;
-    for (char c : name) {
-        if (c == ' ' || c == '\t' || c == '"' || c == '\'') continue;
-        out.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
-    }
-    return out;
-}
-
 // What the converter makes of single characters, learnt as they turn up and then looked up:
 // the converter is stateless for these encodings, so a character converts the same alone as
 // anywhere in a text, and a table lookup costs a fraction of a converter call. Entries are
@@ -353,18 +345,18 @@ Text utf16ToGbk(std::string_view utf16le) {
 }
 
 bool charsetToGbk(std::string_view bytes, std::string_view charset, Text& out) {
-    const std::string name = lowerAsciiName(charset);
-    // A name is looked up, never interpreted: no converter options ("//TRANSLIT") and no paths.
-    if (name.empty() || name.size() > 40 || name.find('/') != std::string::npos) return false;
-    if (name == "gbk" || name == "gb2312" || name == "cp936" || name == "x-gbk" ||
-        name == "windows-936" || name == "euc-cn") {
-        // Pages labelled gb2312 are GBK in practice, as in every browser.
-        out = Text(bytes);
-        return true;
-    }
-    if (name == "utf-8" || name == "utf8") {
-        out = utf8ToGbk(bytes);
-        return true;
+    const std::string name = charsets::normalName(charset);
+    switch (charsets::kindOf(name)) {
+        case charsets::Kind::Refused:
+            return false;
+        case charsets::Kind::Gbk:
+            out = Text(bytes);
+            return true;
+        case charsets::Kind::Utf8:
+            out = utf8ToGbk(bytes);
+            return true;
+        case charsets::Kind::Other:
+            break;
     }
     // Any other charset goes through UTF-8, which holds every character, so a refusal there
     // always means a bad input byte.

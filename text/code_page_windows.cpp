@@ -12,6 +12,7 @@
 #include <string>
 
 #include "text/character_cuts.h"
+#include "text/charset_names.h"
 #include "text/code_page.h"
 #include "text/text.h"
 
@@ -140,15 +141,6 @@ Text utf8BytesToGbk(std::string_view utf8) {
     return wideToGbk(wide);
 }
 
-std::string lowerAsciiName(std::string_view name) {
-    std::string out;
-    for (char c : name) {
-        if (c == ' ' || c == '\t' || c == '"' || c == '\'') continue;
-        out.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
-    }
-    return out;
-}
-
 // The Windows code page of a charset name that web pages declare; 0 when unknown.
 UINT codePageOfCharset(const std::string& name) {
     struct Entry {
@@ -212,17 +204,18 @@ Text utf16ToGbk(std::string_view utf16le) {
 }
 
 bool charsetToGbk(std::string_view bytes, std::string_view charset, Text& out) {
-    const std::string name = lowerAsciiName(charset);
-    if (name.empty() || name.size() > 40 || name.find('/') != std::string::npos) return false;
-    if (name == "gbk" || name == "gb2312" || name == "cp936" || name == "x-gbk" ||
-        name == "windows-936" || name == "euc-cn") {
-        // Pages labelled gb2312 are GBK in practice, as in every browser.
-        out = Text(bytes);
-        return true;
-    }
-    if (name == "utf-8" || name == "utf8") {
-        out = utf8ToGbk(bytes);
-        return true;
+    const std::string name = charsets::normalName(charset);
+    switch (charsets::kindOf(name)) {
+        case charsets::Kind::Refused:
+            return false;
+        case charsets::Kind::Gbk:
+            out = Text(bytes);
+            return true;
+        case charsets::Kind::Utf8:
+            out = utf8ToGbk(bytes);
+            return true;
+        case charsets::Kind::Other:
+            break;
     }
     UINT codePage = codePageOfCharset(name);
     // A system without GB 18030 still reads its one- and two-byte forms, which are GBK's.

@@ -8,13 +8,6 @@ namespace korvalo {
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
-}
-
 std::string lowerCased(std::string_view s) {
     std::string out(s);
     for (char& c : out)

@@ -9,6 +9,15 @@
 
 namespace korvalo {
 
+// The text without the spaces and tabs around it, as cookie names, values and attributes are
+// read.
+inline std::string_view trimBlanks(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
 // True when the text holds no CR, LF or zero byte.
 bool isSendableCookieText(std::string_view text);
 
