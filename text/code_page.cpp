@@ -346,18 +346,8 @@ Text utf16ToGbk(std::string_view utf16le) {
 
 bool charsetToGbk(std::string_view bytes, std::string_view charset, Text& out) {
     const std::string name = charsets::normalName(charset);
-    switch (charsets::kindOf(name)) {
-        case charsets::Kind::Refused:
-            return false;
-        case charsets::Kind::Gbk:
-            out = Text(bytes);
-            return true;
-        case charsets::Kind::Utf8:
-            out = utf8ToGbk(bytes);
-            return true;
-        case charsets::Kind::Other:
-            break;
-    }
+    bool accepted = false;
+    if (charsets::readWithoutConverter(name, bytes, out, accepted)) return accepted;
     // Any other charset goes through UTF-8, which holds every character, so a refusal there
     // always means a bad input byte.
     Converter toUtf8("UTF-8", name.c_str());

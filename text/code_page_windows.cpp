@@ -205,18 +205,8 @@ Text utf16ToGbk(std::string_view utf16le) {
 
 bool charsetToGbk(std::string_view bytes, std::string_view charset, Text& out) {
     const std::string name = charsets::normalName(charset);
-    switch (charsets::kindOf(name)) {
-        case charsets::Kind::Refused:
-            return false;
-        case charsets::Kind::Gbk:
-            out = Text(bytes);
-            return true;
-        case charsets::Kind::Utf8:
-            out = utf8ToGbk(bytes);
-            return true;
-        case charsets::Kind::Other:
-            break;
-    }
+    bool accepted = false;
+    if (charsets::readWithoutConverter(name, bytes, out, accepted)) return accepted;
     UINT codePage = codePageOfCharset(name);
     // A system without GB 18030 still reads its one- and two-byte forms, which are GBK's.
     if (codePage == 54936 && !IsValidCodePage(codePage)) codePage = kGbk;
