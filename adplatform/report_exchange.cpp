@@ -68,9 +68,7 @@ ReportReply exchangeReport(std::string_view url, std::string_view body, Text& co
         limits.redirects = Redirects::SameOrigin;
 
         const Text domain = cookieDomainOf(url);
-        Text outgoing = store.cookies(domain);
-        cookieText = mergeCookieText(outgoing, cookieText);
-        cookieText = withoutUnsendableCookies(cookieText);
+        mergeStoredCookies(store, domain, cookieText);
         if (!cookieText.empty())
             ok = ok && headers.append(curlHeaderLine("Cookie", " " + cookieText));
         for (const Text& line : split(defaultHeaderBlock(url), "\r\n")) {

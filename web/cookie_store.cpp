@@ -108,4 +108,9 @@ void storeExchangedCookies(CookieStore& store, std::string_view domain, const Te
     }
 }
 
+void mergeStoredCookies(const CookieStore& store, std::string_view domain, Text& cookieText) {
+    Text outgoing = store.cookies(domain);
+    cookieText = withoutUnsendableCookies(mergeCookieText(outgoing, cookieText));
+}
+
 }  // namespace korvalo

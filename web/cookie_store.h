@@ -59,6 +59,10 @@ class InMemoryCookieStore : public CookieStore {
 // The one store of the process, alive for the whole run.
 CookieStore& systemCookieStore();
 
+// Before an exchange with `domain`: the store's cookies for it with the caller's merged in
+// (mergeCookieText), less any that cannot be sent; the caller's text becomes the result.
+void mergeStoredCookies(const CookieStore& store, std::string_view domain, Text& cookieText);
+
 // After an exchange with `domain`: the cookies the reply dropped (`setCookies`, items with an
 // empty value or "deleted") leave the store, so they are not sent again, and every item of the
 // merged cookie text is stored.

@@ -98,9 +98,7 @@ Bytes scriptedHttpRequest(std::string_view url, std::string_view method, std::st
 
         // Cookies out: the store's cookies for this domain, with the caller's merged in.
         const Text domain = cookieDomainOf(url);
-        Text outgoing = store.cookies(domain);
-        cookieText = mergeCookieText(outgoing, cookieText);
-        cookieText = withoutUnsendableCookies(cookieText);
+        mergeStoredCookies(store, domain, cookieText);
 
         if (!cookieText.empty())
             ok = ok && headers.append(curlHeaderLine("Cookie", " " + cookieText));
