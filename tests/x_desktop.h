@@ -4,6 +4,8 @@
 // through wmctrl.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,18 @@ class XDesktop {
   private:
     std::unique_ptr<QProcess> manager_;
     bool ready_ = false;
+};
+
+// A test suite whose tests share one window manager for the whole run, as on a seller's
+// desktop.
+class DesktopSuite : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { desktop = new XDesktop; }
+    static void TearDownTestSuite() {
+        delete desktop;
+        desktop = nullptr;
+    }
+    static inline XDesktop* desktop = nullptr;
 };
 
 }  // namespace korvalo::testing

@@ -49,16 +49,8 @@ bool sessionCookieInStore(bool includeHttpOnly) {
            Text::npos;
 }
 
-class LoginEndToEnd : public ::testing::Test {
+class LoginEndToEnd : public testing::DesktopSuite {
   protected:
-    // One window manager for the whole run, as on a seller's desktop.
-    static void SetUpTestSuite() { desktop = new XDesktop; }
-    static void TearDownTestSuite() {
-        delete desktop;
-        desktop = nullptr;
-    }
-    static inline XDesktop* desktop = nullptr;
-
     void SetUp() override {
         // The browser profile and its cookies live in a throw-away place.
         ASSERT_TRUE(home.isValid());

@@ -32,15 +32,8 @@ constexpr int kRegionalStartX = 307 + 56, kRegionalStartY = 8 + 34 + 20;
 constexpr int kBatchTabX = 125, kBatchTabY = 20;  // "关键词批量查询"
 constexpr int kBatchListX = 4 + 500, kBatchListY = 8 + 136 + 200;
 
-class MainWindowClose : public ::testing::Test {
+class MainWindowClose : public testing::DesktopSuite {
   protected:
-    static void SetUpTestSuite() { desktop = new XDesktop; }
-    static void TearDownTestSuite() {
-        delete desktop;
-        desktop = nullptr;
-    }
-    static inline XDesktop* desktop = nullptr;
-
     void SetUp() override {
         ASSERT_TRUE(desktop->ready()) << "no window manager";
         ASSERT_TRUE(home.isValid());
