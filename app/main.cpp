@@ -6,19 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "adplatform/filter_wiring.h"
-#include "adplatform/keyword_marks_wiring.h"
-#include "adplatform/memory_return.h"
-#include "adplatform/platform_wiring.h"
-#include "adplatform/query_jobs_wiring.h"
-#include "app/data_root.h"
-#include "app/form_style.h"
+#include "advanced/filter_wiring.h"
+#include "app/keyword_marks_wiring.h"
+#include "queries/memory_return.h"
+#include "app/platform_wiring.h"
+#include "advanced/query_jobs_wiring.h"
+#include "book/data_root.h"
+#include "ui/form_style.h"
 #include "app/main_window.h"
 #include "app/product_preview.h"
-#include "app/qt_translations.h"
+#include "ui/qt_translations.h"
 #include "app/shared_state.h"
 #include "history/history_service.h"
-#include "history/history_wiring.h"
+#include "advanced/history_wiring.h"
 
 namespace {
 

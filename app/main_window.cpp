@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QThread>
 
-#include "app/clickable_label.h"
-#include "app/form_captions.h"
-#include "app/form_layout.h"
+#include "ui/clickable_label.h"
+#include "ui/form_captions.h"
+#include "ui/form_layout.h"
 #include "app/plan_window.h"
-#include "app/qt_text.h"
+#include "ui/qt_text.h"
 #include "app/shared_state.h"
-#include "app/ui_seams.h"
+#include "ui/ui_seams.h"
 #include "book/record_store.h"
 #include "book/store_messages.h"
 

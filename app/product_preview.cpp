@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "app/main_window.h"
-#include "app/qt_text.h"
-#include "app/ui_seams.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
 #include "web/product_picture.h"
 
 namespace korvalo::ui {

@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <random>
 
-#include "adplatform/de_duplication.h"
-#include "adplatform/filter_wiring.h"
-#include "adplatform/keyword_filter.h"
+#include "lists/de_duplication.h"
+#include "advanced/filter_wiring.h"
+#include "lists/keyword_filter.h"
 #include "lists/check_list_view.h"
 #include "lists/result_list_widgets.h"
 

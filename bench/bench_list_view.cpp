@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "app/ui_seams.h"
+#include "ui/ui_seams.h"
 #include "lists/export_file.h"
 #include "lists/result_list_widgets.h"
 

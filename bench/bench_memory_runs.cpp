@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "adplatform/advanced_window.h"
-#include "adplatform/memory_return.h"
+#include "advanced/advanced_window.h"
+#include "queries/memory_return.h"
 #include "bench/related_window_session.h"
 #include "lists/check_list_view.h"
 #include "text/clock.h"

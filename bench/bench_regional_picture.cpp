@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QImage>
 
-#include "adplatform/regional_picture_window.h"
-#include "adplatform/regional_tile_map.h"
+#include "pictures/regional_picture_window.h"
+#include "pictures/regional_tile_map.h"
 #include "lists/result_list_widgets.h"
 #include "text/code_page.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "adplatform/memory_return.h"
-#include "adplatform/related_reply_rows.h"
+#include "queries/memory_return.h"
+#include "queries/related_reply_rows.h"
 #include "bench/related_reply_generator.h"
 #include "text/code_page.h"
 #include "text/numbers.h"

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "adplatform/advanced_window.h"
-#include "adplatform/query_jobs_wiring.h"
+#include "advanced/advanced_window.h"
+#include "advanced/query_jobs_wiring.h"
 #include "app/shared_state.h"
 #include "text/clock.h"
 #include "tools/simulator.h"

@@ -1,7 +1,7 @@
 #include "book/store_messages.h"
 
-#include "app/qt_text.h"
-#include "app/ui_seams.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
 
 namespace korvalo::ui {
 namespace {

@@ -5,7 +5,7 @@
 #include <QStyledItemDelegate>
 #include <thread>
 
-#include "app/qt_text.h"
+#include "ui/qt_text.h"
 #include "lists/list_commands.h"
 #include "lists/result_list_widgets.h"
 

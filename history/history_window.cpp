@@ -18,9 +18,9 @@
 #include <cmath>
 #include <functional>
 
-#include "app/picture_export.h"
-#include "app/qt_text.h"
-#include "app/ui_seams.h"
+#include "pictures/picture_export.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
 #include "history/history_lists.h"
 #include "history/history_rows.h"
 #include "history/history_service.h"

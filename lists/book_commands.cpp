@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "app/ui_seams.h"
+#include "ui/ui_seams.h"
 #include "book/keyword_state_index.h"
 #include "book/store_messages.h"
 #include "lists/check_list_view.h"

@@ -1,6 +1,6 @@
 #include "lists/keyword_mark_source.h"
 
-#include "app/qt_text.h"
+#include "ui/qt_text.h"
 #include "app/shared_state.h"
 
 namespace korvalo::lists {

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "app/qt_text.h"
+#include "ui/qt_text.h"
 #include "lists/check_list_model.h"
 
 namespace korvalo::lists {

@@ -7,8 +7,8 @@
 #include <QStandardPaths>
 #include <thread>
 
-#include "app/qt_text.h"
-#include "app/ui_seams.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
 #include "lists/column_sort.h"
 #include "lists/export_file.h"
 #include "lists/list_commands.h"

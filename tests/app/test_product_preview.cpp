@@ -18,7 +18,7 @@
 #include "app/plan_window.h"
 #include "app/product_preview.h"
 #include "app/shared_state.h"
-#include "app/ui_seams.h"
+#include "ui/ui_seams.h"
 #include "book/store_fixture.h"
 #include "tools/product_pictures.h"
 #include "tools/simulator.h"

@@ -17,7 +17,7 @@
 #include "app/main_window.h"
 #include "app/plan_window.h"
 #include "app/shared_state.h"
-#include "app/ui_seams.h"
+#include "ui/ui_seams.h"
 #include "book/store_fixture.h"
 
 namespace korvalo::ui {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-#include "app/data_root.h"
+#include "book/data_root.h"
 #include "store_fixture.h"
 
 namespace korvalo {

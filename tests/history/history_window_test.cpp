@@ -20,12 +20,12 @@
 
 #include "book/record_store.h"
 #include "history/history_service.h"
-#include "history/history_wiring.h"
-#include "history/run_recording.h"
+#include "advanced/history_wiring.h"
+#include "advanced/run_recording.h"
 #include "history/sqlite_history_store.h"
 #include "history_test_runs.h"
 #include "lists/keyword_marks.h"
-#include "test_query_fixture.h"
+#include "queries/test_query_fixture.h"
 
 namespace korvalo::testing {
 namespace {

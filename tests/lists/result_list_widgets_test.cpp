@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/qt_text.h"
-#include "app/ui_seams.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
 #include "lists/list_commands.h"
 
 namespace korvalo::lists {

@@ -1,0 +1,68 @@
+#include "advanced/history_wiring.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "advanced/advanced_window.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
+#include "history/history_service.h"
+#include "history/history_window.h"
+#include "advanced/run_recording.h"
+
+namespace korvalo::history {
+
+std::unique_ptr<HistoryService> startHistory(const std::filesystem::path& dataRoot) {
+    return std::make_unique<HistoryService>(
+        dataRoot, historySettingOn(std::getenv("KORVALO_HISTORY")), [](const Text& message) {
+            // From the saver thread too: the box goes up on the window thread, not waited for.
+            QMetaObject::invokeMethod(
+                qApp,
+                [text = toQString(message)] {
+                    ui::seams().message(QApplication::activeWindow(), text);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+HistoryEntry::HistoryEntry(QMainWindow& mainWindow, HistoryService& service)
+    : QObject(&mainWindow), mainWindow_(mainWindow), service_(service) {
+    QMenu* menu = mainWindow.menuBar()->addMenu(QStringLiteral("历史数据"));
+    menu->setObjectName(QStringLiteral("historyMenu"));
+    QAction* show = menu->addAction(QStringLiteral("查看历史数据"));
+    show->setObjectName(QStringLiteral("openHistoryAction"));
+    connect(show, &QAction::triggered, this, [this] { open(); });
+}
+
+void HistoryEntry::attach(AdvancedWindow& advanced) {
+    recordRunsOf(advanced, service_);
+    auto* button = new QPushButton(QStringLiteral("历史数据"), &advanced);
+    button->setObjectName(QStringLiteral("historyButton"));
+    // Between the status label and "返回主页".
+    button->setGeometry(736, 600, 112, 24);
+    connect(button, &QPushButton::clicked, this, [this] { open(); });
+}
+
+HistoryWindow* HistoryEntry::window() const {
+    return window_;
+}
+
+HistoryWindow* HistoryEntry::open() {
+    if (!window_) {
+        // A child of the main window, so it is gone before the service is.
+        window_ = new HistoryWindow(service_, &mainWindow_);
+        window_->setAttribute(Qt::WA_DeleteOnClose);
+        if (marks_) window_->setKeywordMarks(marks_);
+    }
+    service_.waitIdle();  // a run that has just ended is listed
+    window_->reloadRuns();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    return window_;
+}
+
+}  // namespace korvalo::history

@@ -1,0 +1,37 @@
+// What a report reply means for the run: an answer to read, a failure to report (with a short
+// Chinese reason), a risk signal that pauses the run (a verification page, a rate-limit text,
+// HTTP 429 or 403), or an expired login. And the texts the status label shows for each.
+#pragma once
+
+#include <string_view>
+
+#include "queries/report_exchange.h"
+#include "text/text.h"
+
+namespace korvalo {
+
+enum class ReplyVerdict { Answer, Failed, RiskSignal, LoginExpired };
+
+struct ReplyCheck {
+    ReplyVerdict verdict = ReplyVerdict::Answer;
+    Text reason;  // GBK, empty for an answer or an expired login
+};
+
+// `decoded` is the reply body percent-decoded (GBK); `itemKey` the text every data item of
+// this report holds (e.g. click":"), found with ASCII case ignored. A reply that holds items
+// is an answer whatever words its items carry; a JSON reply without items is an answer too
+// (the keyword has no data), unless it carries a rate-limit text.
+ReplyCheck checkReply(const ReportReply& reply, const Text& decoded, std::string_view itemKey);
+
+namespace jobtext {
+// 关键词“K”查询失败：reason
+Text keywordFailed(const Text& keyword, const Text& reason);
+// 关键词“K”触发平台风控（reason），查询已暂停。请在登录窗口完成验证，然后点“开始”从该关键词继续
+Text riskPaused(const Text& keyword, const Text& reason);
+// 正在重新查询---K (after "开始" at a risk pause)
+Text askedAgain(const Text& keyword);
+// "数据处理完毕", or "数据处理完毕（N个关键词查询失败）" when N > 0
+Text finishedWithFailures(long long failed);
+}  // namespace jobtext
+
+}  // namespace korvalo

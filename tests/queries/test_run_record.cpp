@@ -1,0 +1,290 @@
+// What a run is made of below the windows: telling failures, risk signals and answers apart
+// (against the simulator where a real exchange shows it), the spread and back-off of the
+// delays, the run record in the data folder's database and the time line under the bar.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "queries/failure_reasons.h"
+#include "queries/progress_text.h"
+#include "queries/query_run.h"
+#include "queries/report_exchange.h"
+#include "queries/request_pacing.h"
+#include "queries/unfinished_runs.h"
+#include "text/code_page.h"
+#include "text/url_coding.h"
+#include "tools/simulator.h"
+#include "web/http_request.h"
+
+namespace korvalo {
+namespace {
+
+Text gbk(const std::string& utf8) {
+    return utf8ToGbk(utf8);
+}
+std::string utf8(const Text& text) {
+    return gbkToUtf8(text);
+}
+
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        path_ = std::filesystem::temp_directory_path() /
+                ("korvalo-runs-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path_); }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// What the platform does -> what the run makes of it, over real exchanges with the simulator.
+TEST(ReplyCheck, SimulatorMisbehaviourIsToldApart) {
+    sim::Simulator sim;
+    ASSERT_TRUE(sim.start());
+    sim.state().addSessionCookie("cookie2", "c0ffee");
+    sim.state().addToken("tk");
+    httplib::Client control("127.0.0.1", sim.port());
+    struct Case {
+        const char* trouble;  // simulator switch for the next request ("" = none)
+        ReplyVerdict verdict;
+        const char* reason;  // UTF-8
+    };
+    const Case cases[] = {
+        {"", ReplyVerdict::Answer, ""},
+        {"verify", ReplyVerdict::RiskSignal, "平台返回了验证页面"},
+        {"ratelimit", ReplyVerdict::RiskSignal, "平台提示“操作过于频繁”"},
+        {"429", ReplyVerdict::RiskSignal, "访问被限制（HTTP 429）"},
+        {"403", ReplyVerdict::RiskSignal, "访问被拒绝（HTTP 403）"},
+        {"500", ReplyVerdict::Failed, "平台返回错误（HTTP 500）"},
+        {"empty", ReplyVerdict::Failed, "平台返回了空数据"},
+    };
+    const std::string url = sim.url("/report/getAreaPerspective.htm?bidwordstr=%61");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trouble);
+        const std::string query = *c.trouble ? std::string("trouble=") + c.trouble : "trouble=none";
+        ASSERT_TRUE(control.Get("/sim/reports/config?" + query));
+        Text cookie = "cookie2=c0ffee;";
+        const ReportReply reply = exchangeReport(url, "sla=json&token=tk", cookie);
+        const Text decoded = percentDecode(textOfBytes(reply.body), true);
+        const ReplyCheck check = checkReply(reply, decoded, "area\":\"");
+        EXPECT_EQ(check.verdict, c.verdict);
+        EXPECT_EQ(utf8(check.reason), c.reason);
+    }
+    // The login expired: told before any other reading of the reply.
+    sim.state().clearSession();
+    Text cookie = "cookie2=c0ffee;";
+    const ReportReply expired = exchangeReport(url, "sla=json&token=tk", cookie);
+    EXPECT_EQ(
+        checkReply(expired, percentDecode(textOfBytes(expired.body), true), "area\":\"").verdict,
+        ReplyVerdict::LoginExpired);
+
+    // Nobody listening.
+    Text none;
+    const ReportReply refused = exchangeReport(
+        "http://127.0.0.1:" + std::to_string(sim::closedLoopbackPort()) + "/r", "x", none);
+    EXPECT_EQ(refused.failure, ExchangeFailure::NoConnection);
+    EXPECT_EQ(utf8(checkReply(refused, {}, "area\":\"").reason), "无法连接平台");
+}
+
+TEST(ReplyCheck, RepliesWithItemsAreAnswersWhateverTheirWords) {
+    const ReportReply ok{{}, 200, ExchangeFailure::None};
+    // A related word may well read like a throttle text or a captcha mark.
+    const Text withItems = gbk(R"({"result":[{"word":"操作过于频繁 captcha","click":"1"}]})");
+    EXPECT_EQ(checkReply(ok, withItems, "word\":\"").verdict, ReplyVerdict::Answer);
+    EXPECT_EQ(checkReply(ok, gbk(R"({"result":[]})"), "word\":\"").verdict, ReplyVerdict::Answer);
+    EXPECT_EQ(checkReply(ok, gbk(R"({"msg":"访问受限"})"), "word\":\"").verdict,
+              ReplyVerdict::RiskSignal);
+    EXPECT_EQ(checkReply(ok, gbk("  <html><body>x</body></html>"), "word\":\"").verdict,
+              ReplyVerdict::RiskSignal);
+    const ReplyCheck garbage = checkReply(ok, gbk("Service busy"), "word\":\"");
+    EXPECT_EQ(garbage.verdict, ReplyVerdict::Failed);
+    EXPECT_EQ(utf8(garbage.reason), "返回的数据无法识别");
+}
+
+// The report exchange sends what the scripted request sends, byte for byte, and keeps the
+// cookies in step the same way.
+TEST(ReportExchange, SendsWhatTheScriptedRequestSends) {
+    sim::Simulator sim;
+    ASSERT_TRUE(sim.start());
+    const std::string url = sim.url("/report/getNetworkPerspective.htm?bidwordstr=%61");
+    Text viaScripted = "cookie2=c0ffee; a=1;";
+    scriptedHttpRequestText(url, "post", "sla=json&token=tk", viaScripted);
+    Text viaReport = "cookie2=c0ffee; a=1;";
+    const ReportReply reply = exchangeReport(url, "sla=json&token=tk", viaReport);
+    EXPECT_EQ(reply.failure, ExchangeFailure::None);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(viaReport, viaScripted);
+
+    const auto sent = sim.state().requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].method, sent[0].method);
+    EXPECT_EQ(sent[1].query, sent[0].query);
+    EXPECT_EQ(sent[1].body, sent[0].body);
+    EXPECT_EQ(sent[1].headers, sent[0].headers);
+}
+
+TEST(RequestPacing, SpreadAroundTheChosenDelayAndDoubledAfterSignals) {
+    RequestPacing none(0, 7);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(none.nextDelayMs(), 0);
+
+    RequestPacing pacing(3000, 7);
+    std::set<int> seen;
+    for (int i = 0; i < 200; ++i) {
+        const int d = pacing.nextDelayMs();
+        EXPECT_GE(d, 2100);
+        EXPECT_LE(d, 3900);
+        seen.insert(d);
+    }
+    EXPECT_GT(seen.size(), 50u) << "requests must not tick like a clock";
+
+    pacing.riskSignal();
+    EXPECT_EQ(pacing.baseMs(), 6000);
+    for (int i = 0; i < 20; ++i) EXPECT_GE(pacing.nextDelayMs(), 4200);
+    for (int i = 0; i < 10; ++i) pacing.riskSignal();
+    EXPECT_EQ(pacing.baseMs(), kMaxRequestDelayMs);
+
+    none.riskSignal();  // a run without delay gets one once the platform pushes back
+    EXPECT_EQ(none.baseMs(), kDelayAfterSignalMs);
+}
+
+TEST(UnfinishedRuns, KeepsEveryKeywordByteForByteAcrossConnections) {
+    ScratchFolder folder;
+    const auto file = historyDatabaseFile(folder.path());
+    const std::vector<Text> keywords = {gbk("连衣裙"), "", gbk("T恤 女"), std::string("a\0b", 3)};
+    {
+        UnfinishedRuns store(file);
+        ASSERT_TRUE(store.ok());
+        StoredRun run{{"2016-3-3", "2016-3-9"}, 3000, keywords, {}};
+        ASSERT_TRUE(store.begin("batch", run));
+        ASSERT_TRUE(store.mark("batch", 0, KeywordState::Done));
+        ASSERT_TRUE(store.mark("batch", 2, KeywordState::Failed));
+        ASSERT_TRUE(store.begin("regional", {{"", ""}, 0, {gbk("x")}, {}}));
+    }
+    // Another connection (another part of the program, another copy) reads the same file.
+    UnfinishedRuns again(file);
+    const auto batch = again.load("batch");
+    ASSERT_TRUE(batch.has_value());
+    EXPECT_EQ(batch->dates.start, "2016-3-3");
+    EXPECT_EQ(batch->dates.end, "2016-3-9");
+    EXPECT_EQ(batch->delayMs, 3000);
+    EXPECT_EQ(batch->keywords, keywords);
+    EXPECT_EQ(batch->states,
+              (std::vector<KeywordState>{KeywordState::Done, KeywordState::Pending,
+                                         KeywordState::Failed, KeywordState::Pending}));
+    const RunPlan left = unfinishedPlanOf(*batch);
+    ASSERT_EQ(left.tasks.size(), 2u);
+    EXPECT_EQ(left.tasks[0].keyword, "");
+    EXPECT_EQ(left.tasks[1].keyword, keywords[3]);
+    ASSERT_EQ(failedPlanOf(*batch).tasks.size(), 1u);
+
+    // A new run of a page replaces only that page's run.
+    ASSERT_TRUE(again.begin("batch", {{"", ""}, 0, {gbk("y")}, {}}));
+    EXPECT_EQ(again.load("batch")->keywords, std::vector<Text>{gbk("y")});
+    EXPECT_EQ(again.load("regional")->keywords, std::vector<Text>{gbk("x")});
+    ASSERT_TRUE(again.erase("regional"));
+    EXPECT_FALSE(again.load("regional").has_value());
+
+    // The file is in WAL mode, so other connections read while one writes.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode;", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+TEST(UnfinishedRuns, ConcurrentWritersOfOneFileLoseNothing) {
+    ScratchFolder folder;
+    const auto file = historyDatabaseFile(folder.path());
+    std::vector<Text> words;
+    for (int i = 0; i < 200; ++i) words.push_back("k" + std::to_string(i));
+    UnfinishedRuns first(file);
+    UnfinishedRuns second(file);
+    ASSERT_TRUE(first.begin("regional", {{}, 0, words, {}}));
+    ASSERT_TRUE(second.begin("related", {{}, 0, words, {}}));
+    std::thread a([&] {
+        for (std::size_t i = 0; i < words.size(); ++i)
+            EXPECT_TRUE(first.mark("regional", i, KeywordState::Done));
+    });
+    std::thread b([&] {
+        for (std::size_t i = 0; i < words.size(); i += 2)
+            EXPECT_TRUE(second.mark("related", i, KeywordState::Failed));
+    });
+    a.join();
+    b.join();
+    EXPECT_TRUE(unfinishedPlanOf(*second.load("regional")).tasks.empty());
+    EXPECT_EQ(failedPlanOf(*first.load("related")).tasks.size(), 100u);
+    EXPECT_EQ(unfinishedPlanOf(*first.load("related")).tasks.size(), 100u);
+}
+
+TEST(UnfinishedRuns, AFolderThatCannotHoldTheFileKeepsNothingQuietly) {
+    UnfinishedRuns store("/proc/no-such-folder/history.sqlite3");
+    EXPECT_FALSE(store.ok());
+    EXPECT_FALSE(store.begin("batch", {{}, 0, {"a"}, {}}));
+    EXPECT_FALSE(store.load("batch").has_value());
+}
+
+TEST(QueryRun, KeepsWhatIsLeftAndWhatFailedAsItGoes) {
+    ScratchFolder folder;
+    UnfinishedRuns store(historyDatabaseFile(folder.path()));
+    std::vector<std::pair<long long, long long>> progress;
+    QueryRun run(planOfKeywords({"a", "b", "c", "d"}, {"2016-3-9", "2016-3-9"}, 5000), &store,
+                 "batch",
+                 [&](long long done, long long total) { progress.emplace_back(done, total); });
+    run.done(0);
+    run.publishProgress();
+    run.failed(1, {"b", 2, 42});  // the second request of b failed; its row is 42
+    run.partDone(2, {"c", 2, 43});
+    run.publishProgress();
+
+    EXPECT_EQ(progress, (std::vector<std::pair<long long, long long>>{{1, 4}, {2, 4}}));
+    EXPECT_EQ(run.failedCount(), 1);
+    const RunPlan retry = run.retryPlan();
+    ASSERT_EQ(retry.tasks.size(), 1u);
+    EXPECT_EQ(retry.tasks[0].firstRequest, 2);
+    EXPECT_EQ(retry.tasks[0].row, 42u);
+    EXPECT_EQ(retry.delayMs, 5000);
+    EXPECT_EQ(retry.dates.start, "2016-3-9");
+    const RunPlan rest = run.unfinishedPlan();
+    ASSERT_EQ(rest.tasks.size(), 2u);
+    EXPECT_EQ(rest.tasks[0].keyword, "c");
+    EXPECT_EQ(rest.tasks[0].firstRequest, 2);
+    EXPECT_EQ(rest.tasks[1].keyword, "d");
+
+    // What the data folder holds after a crash at this point: c and d are still to ask.
+    const auto stored = store.load("batch");
+    ASSERT_TRUE(stored.has_value());
+    const RunPlan left = unfinishedPlanOf(*stored);
+    ASSERT_EQ(left.tasks.size(), 2u);
+    EXPECT_EQ(left.tasks[0].keyword, "c");
+    EXPECT_EQ(left.delayMs, 5000);
+}
+
+TEST(ProgressText, ElapsedAndEstimate) {
+    EXPECT_EQ(durationText(0), "0:00");
+    EXPECT_EQ(durationText(61999), "1:01");
+    EXPECT_EQ(durationText(3723000), "1:02:03");
+    EXPECT_EQ(utf8(runTimeText(3000, 0, 10, true)), "已用时 0:03，正在估算剩余时间");
+    // 2 of 5 in 12 s: 6 s each, 3 left.
+    EXPECT_EQ(utf8(runTimeText(12000, 2, 5, true)), "已用时 0:12，预计剩余 0:18");
+    EXPECT_EQ(utf8(runTimeText(62000, 5, 5, false)), "共用时 1:02");
+}
+
+TEST(FinishedText, SaysHowManyFailed) {
+    EXPECT_EQ(utf8(jobtext::finishedWithFailures(0)), "数据处理完毕");
+    EXPECT_EQ(utf8(jobtext::finishedWithFailures(2)), "数据处理完毕（2个关键词查询失败）");
+}
+
+}  // namespace
+}  // namespace korvalo
