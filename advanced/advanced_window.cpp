@@ -11,13 +11,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "queries/pause_control.h"
+#include "lists/result_list_widgets.h"
 #include "pictures/regional_picture_window.h"
+#include "queries/pause_control.h"
+#include "queries/run_control.h"
 #include "ui/form_layout.h"
 #include "ui/qt_text.h"
-#include "app/shared_state.h"
 #include "ui/ui_seams.h"
-#include "lists/result_list_widgets.h"
 
 namespace korvalo {
 namespace {
@@ -155,8 +155,8 @@ void AdvancedWindow::buildRegionalPage(QWidget* widget) {
     onPage<QLabel>(page, "透明标签45", QRect(496, 102, 64, 16), QStringLiteral("导出到表格"));
     mergeMode_ = onPage<QCheckBox>(page, "选择框2", QRect(576, 102, 104, 24),
                                    QStringLiteral("自动合并数据"));
-    regionalList_ = resultList(page, ResultListKind::Regional, QRect(4, 136, 1004, 440),
-                               sharedState().regionalRange);
+    regionalList_ =
+        resultList(page, ResultListKind::Regional, QRect(4, 136, 1004, 440), regionalRange_);
     attachRegionalPicture(page, regionalList_);
 }
 
@@ -182,8 +182,7 @@ void AdvancedWindow::buildBatchPage(QWidget* widget) {
                          {"选择框4", QRect(15, 48, 56, 16), "站外"},
                          {"选择框5", QRect(80, 27, 56, 16), "无线"},
                          {"选择框6", QRect(81, 49, 56, 16), "PC"}};
-    batchList_ =
-        resultList(page, ResultListKind::Batch, QRect(4, 136, 1004, 440), sharedState().batchRange);
+    batchList_ = resultList(page, ResultListKind::Batch, QRect(4, 136, 1004, 440), batchRange_);
     // Each box shows or hides the seven columns of its traffic group.
     const int firstColumns[] = {2, 9, 23, 16};
     for (int i = 0; i < 4; ++i) {
@@ -223,8 +222,8 @@ void AdvancedWindow::buildRelatedPage(QWidget* widget) {
     exportButton(page, "图形按钮1", QRect(451, 40, 55, 55));
     onPage<QLabel>(page, "透明标签1", QRect(449, 102, 64, 16), QStringLiteral("导出到表格"));
     onPage<QLabel>(page, "透明标签38", QRect(555, 48, 88, 24));
-    relatedList_ = resultList(page, ResultListKind::Related, QRect(3, 142, 765, 426),
-                              sharedState().relatedRange);
+    relatedList_ =
+        resultList(page, ResultListKind::Related, QRect(3, 142, 765, 426), relatedRange_);
     auto* group = onPage<QGroupBox>(page, "分组框12", QRect(777, 138, 216, 430));
     group->setTitle(QStringLiteral("删除词表及操作"));
     wordList_ = place<QPlainTextEdit>(group, "编辑框22", QRect(6, 22, 200, 358));
@@ -265,9 +264,9 @@ void AdvancedWindow::bindListCommands() {
         const char* exportButton;
     };
     const Binding bindings[] = {
-        {regionalList_, regionalMenu_, &sharedState().regionalRange, "图形按钮11"},
-        {batchList_, batchMenu_, &sharedState().batchRange, "图形按钮9"},
-        {relatedList_, relatedMenu_, &sharedState().relatedRange, "图形按钮1"},
+        {regionalList_, regionalMenu_, &regionalRange_, "图形按钮11"},
+        {batchList_, batchMenu_, &batchRange_, "图形按钮9"},
+        {relatedList_, relatedMenu_, &relatedRange_, "图形按钮1"},
     };
     for (const Binding& b : bindings) {
         CheckListView* list = b.list;
@@ -367,7 +366,7 @@ JobSurface AdvancedWindow::surfaceFor(JobKind kind) {
 }
 
 std::mutex& AdvancedWindow::runLockOf(JobKind kind) const {
-    SharedState& s = sharedState();
+    QueryRunControl& s = queryRunControl();
     switch (kind) {
         case JobKind::Regional:
             return s.regionalRunLock;

@@ -7,8 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "queries/job_runner.h"
 #include "lists/gui_thread_calls.h"
+#include "lists/list_commands.h"
+#include "queries/job_runner.h"
 
 class QCheckBox;
 class QComboBox;
@@ -131,6 +132,8 @@ class AdvancedWindow : public QWidget {
     QMenu* regionalMenu_ = nullptr;
     QMenu* batchMenu_ = nullptr;
     QMenu* relatedMenu_ = nullptr;
+    // The range check of each list; armed and stepped only on the window thread.
+    RangeCheckState regionalRange_, batchRange_, relatedRange_;
 };
 
 }  // namespace korvalo

@@ -9,14 +9,13 @@
 #include <chrono>
 
 #include "advanced/advanced_window.h"
+#include "lists/check_list_view.h"
 #include "lists/de_duplication.h"
 #include "lists/keyword_filter.h"
 #include "lists/named_word_lists.h"
 #include "ui/form_layout.h"
 #include "ui/qt_text.h"
-#include "app/shared_state.h"
 #include "ui/ui_seams.h"
-#include "lists/check_list_view.h"
 
 namespace korvalo {
 namespace {
@@ -112,18 +111,19 @@ void runDeduplication(JobContext& job) {
     job.setStatus(deduplicationStatus(result.rowsLeft, result.removed));
 }
 
-void wireKeywordFilterAndDeduplication(AdvancedWindow& window) {
+void wireKeywordFilterAndDeduplication(AdvancedWindow& window,
+                                       const std::filesystem::path& dataRoot) {
     window.setJob(JobKind::Filter, runKeywordFilter);
     window.setJob(JobKind::Deduplicate, runDeduplication);
-    wireNamedWordLists(window);
+    wireNamedWordLists(window, dataRoot);
 }
 
 namespace {
 
-void fillWordListNames(QComboBox* names) {
+void fillWordListNames(QComboBox* names, const std::filesystem::path& dataRoot) {
     const QString typed = names->currentText();
     names->clear();
-    for (const Text& name : wordListNames(sharedState().dataRoot)) names->addItem(toQString(name));
+    for (const Text& name : wordListNames(dataRoot)) names->addItem(toQString(name));
     names->setCurrentIndex(-1);
     names->setEditText(typed);
 }
@@ -150,7 +150,7 @@ QString wordListProblem(const WordListResult& r, const QString& name) {
 
 }  // namespace
 
-void wireNamedWordLists(AdvancedWindow& window) {
+void wireNamedWordLists(AdvancedWindow& window, const std::filesystem::path& dataRoot) {
     auto* words = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框22"));
     QWidget* pageWidget = window.relatedList()->parentWidget();
     auto* page = dynamic_cast<ui::TabPage*>(pageWidget);
@@ -169,32 +169,31 @@ void wireNamedWordLists(AdvancedWindow& window) {
     auto* load = new QPushButton(QStringLiteral("载入词表"), page);
     load->setObjectName(QStringLiteral("loadWordList"));
     page->design(load, QRect(898, 108, 95, 26));
-    fillWordListNames(names);
+    fillWordListNames(names, dataRoot);
 
-    QObject::connect(save, &QPushButton::clicked, &window, [&window, names, words] {
+    QObject::connect(save, &QPushButton::clicked, &window, [&window, dataRoot, names, words] {
         const QString name = names->currentText().trimmed();
         const Text gbkName = toText(name);
-        const std::vector<Text> existing = wordListNames(sharedState().dataRoot);
+        const std::vector<Text> existing = wordListNames(dataRoot);
         if (!name.isEmpty() &&
             std::find(existing.begin(), existing.end(), trim(gbkName)) != existing.end() &&
             !ui::seams().askYesNo(&window, QStringLiteral("词表“%1”已存在，是否覆盖？").arg(name)))
             return;
-        const WordListResult r =
-            saveWordList(sharedState().dataRoot, gbkName, toCrLfText(words->toPlainText()));
+        const WordListResult r = saveWordList(dataRoot, gbkName, toCrLfText(words->toPlainText()));
         ui::seams().message(&window,
                             r.done() ? QStringLiteral("词表保存成功") : wordListProblem(r, name));
-        fillWordListNames(names);
+        fillWordListNames(names, dataRoot);
     });
-    QObject::connect(load, &QPushButton::clicked, &window, [&window, names, words] {
+    QObject::connect(load, &QPushButton::clicked, &window, [&window, dataRoot, names, words] {
         const QString name = names->currentText().trimmed();
         if (name.isEmpty()) {
             ui::seams().message(&window, QStringLiteral("请选择要载入的词表"));
             return;
         }
-        const WordListResult r = loadWordList(sharedState().dataRoot, toText(name));
+        const WordListResult r = loadWordList(dataRoot, toText(name));
         if (!r.done()) {
             ui::seams().message(&window, wordListProblem(r, name));
-            fillWordListNames(names);
+            fillWordListNames(names, dataRoot);
             return;
         }
         words->setPlainText(toEditText(r.words));

@@ -9,12 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "queries/job_context.h"
 #include "lists/list_store.h"
+#include "queries/job_context.h"
 
 namespace korvalo {
 
@@ -22,11 +23,12 @@ class AdvancedWindow;
 
 // Registers both jobs with the window and adds the named word lists. Call once after the
 // window is built.
-void wireKeywordFilterAndDeduplication(AdvancedWindow& window);
+void wireKeywordFilterAndDeduplication(AdvancedWindow& window,
+                                       const std::filesystem::path& dataRoot);
 
 // Beside the word list 编辑框22: a name box with the saved lists, "保存词表" (the edit box's
 // words under that name) and "载入词表" (the saved words into the edit box, nothing else).
-void wireNamedWordLists(AdvancedWindow& window);
+void wireNamedWordLists(AdvancedWindow& window, const std::filesystem::path& dataRoot);
 
 // The job bodies: the window runs them on a worker holding the filter lock.
 void runKeywordFilter(JobContext& job);

@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "advanced/advanced_window.h"
-#include "ui/qt_text.h"
-#include "ui/ui_seams.h"
+#include "advanced/run_recording.h"
 #include "history/history_service.h"
 #include "history/history_window.h"
-#include "advanced/run_recording.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
 
 namespace korvalo::history {
 

@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "queries/query_run_inputs.h"
 #include "advanced/run_panel.h"
+#include "queries/query_run_inputs.h"
 #include "queries/unfinished_runs.h"
 
 namespace korvalo {

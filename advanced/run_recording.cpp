@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "advanced/advanced_window.h"
-#include "lists/keyword_lines.h"
-#include "queries/report_dates.h"
-#include "app/shared_state.h"
 #include "history/history_service.h"
 #include "lists/check_list_view.h"
+#include "lists/keyword_lines.h"
+#include "queries/report_dates.h"
+#include "queries/run_control.h"
 
 namespace korvalo::history {
 
@@ -72,7 +72,7 @@ void recordRun(JobKind kind, JobStart& start, HistoryService& service) {
         run.info.mergeMode = job == HistoryJob::Regional && inputs.mergeMode;
         if (loginExpired->load())
             run.info.ending = RunEnding::LoginExpired;
-        else if (job == HistoryJob::Batch && sharedState().stopFlag.load() == 1)
+        else if (job == HistoryJob::Batch && queryRunControl().stopFlag.load() == 1)
             run.info.ending = RunEnding::Stopped;
         list->readRows([&](const lists::ListStore& rows) {
             run.columnTitles.reserve(rows.columnCount());

@@ -8,8 +8,8 @@
 // saver thread, so the next run never waits for the disk.
 #pragma once
 
-#include "queries/job_runner.h"
 #include "history/history_store.h"
+#include "queries/job_runner.h"
 
 namespace korvalo {
 class AdvancedWindow;

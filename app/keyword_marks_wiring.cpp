@@ -5,14 +5,14 @@
 #include <mutex>
 
 #include "advanced/advanced_window.h"
-#include "ui/form_layout.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "lists/book_commands.h"
 #include "lists/check_list_view.h"
 #include "lists/hide_deleted_switch.h"
 #include "lists/keyword_mark_source.h"
 #include "lists/keyword_marks.h"
+#include "queries/run_control.h"
+#include "ui/form_layout.h"
 
 namespace korvalo {
 namespace {
@@ -39,7 +39,7 @@ lists::KeywordMarkSource* keywordMarksOf(ui::MainWindow& mainWindow, const Clock
     if (auto* marks =
             mainWindow.findChild<lists::KeywordMarkSource*>(QString(), Qt::FindDirectChildrenOnly))
         return marks;
-    auto* marks = new lists::KeywordMarkSource(clock, &mainWindow);
+    auto* marks = new lists::KeywordMarkSource(clock, mainWindow.dataRoot(), &mainWindow);
     QObject::connect(&mainWindow, &ui::MainWindow::bookChoiceChanged, marks,
                      &lists::KeywordMarkSource::setBook);
     marks->setBook(mainWindow.chosenPlan(), mainWindow.chosenProductId());
@@ -47,7 +47,7 @@ lists::KeywordMarkSource* keywordMarksOf(ui::MainWindow& mainWindow, const Clock
 }
 
 void wireKeywordMarks(AdvancedWindow& window, lists::KeywordMarkSource* marks) {
-    SharedState& s = sharedState();
+    QueryRunControl& s = queryRunControl();
     const MarkedList marked[] = {
         {window.regionalList(), window.regionalMenu(), 7, "---", QRect(690, 110, 130, 24),
          &s.regionalRunLock},

@@ -7,18 +7,17 @@
 #include <cstdlib>
 
 #include "advanced/filter_wiring.h"
-#include "app/keyword_marks_wiring.h"
-#include "queries/memory_return.h"
-#include "app/platform_wiring.h"
-#include "advanced/query_jobs_wiring.h"
-#include "book/data_root.h"
-#include "ui/form_style.h"
-#include "app/main_window.h"
-#include "app/product_preview.h"
-#include "ui/qt_translations.h"
-#include "app/shared_state.h"
-#include "history/history_service.h"
 #include "advanced/history_wiring.h"
+#include "advanced/query_jobs_wiring.h"
+#include "app/keyword_marks_wiring.h"
+#include "app/main_window.h"
+#include "app/platform_wiring.h"
+#include "app/product_preview.h"
+#include "book/data_root.h"
+#include "history/history_service.h"
+#include "queries/memory_return.h"
+#include "ui/form_style.h"
+#include "ui/qt_translations.h"
 
 namespace {
 
@@ -74,20 +73,20 @@ int main(int argc, char** argv) {
 #else
     const char* dataDirSetting = std::getenv("KORVALO_DATA_DIR");
 #endif
-    korvalo::sharedState().dataRoot = korvalo::prepareDataRoot(
+    const std::filesystem::path dataRoot = korvalo::prepareDataRoot(
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()),
         dataDirSetting);
 
     static const korvalo::SystemClock clock;
-    const auto history = korvalo::history::startHistory(korvalo::sharedState().dataRoot);
-    korvalo::ui::MainWindow window(clock);
+    const auto history = korvalo::history::startHistory(dataRoot);
+    korvalo::ui::MainWindow window(clock, dataRoot);
     auto* historyEntry = new korvalo::history::HistoryEntry(window, *history);
     new korvalo::ui::ProductPreview(&window);  // the window owns it
     historyEntry->setKeywordMarks(korvalo::keywordMarksOf(window, clock));
     korvalo::connectPlatform(
-        window, clock, [&window, historyEntry](korvalo::AdvancedWindow& advanced) {
-            korvalo::registerQueryJobs(advanced);
-            korvalo::wireKeywordFilterAndDeduplication(advanced);
+        window, clock, [&window, &dataRoot, historyEntry](korvalo::AdvancedWindow& advanced) {
+            korvalo::registerQueryJobs(advanced, dataRoot);
+            korvalo::wireKeywordFilterAndDeduplication(advanced, dataRoot);
             korvalo::wireKeywordMarks(advanced, korvalo::keywordMarksOf(window, clock));
             historyEntry->attach(advanced);
         });

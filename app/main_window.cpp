@@ -8,15 +8,14 @@
 #include <QPushButton>
 #include <QThread>
 
+#include "app/plan_window.h"
+#include "book/record_store.h"
+#include "book/store_messages.h"
 #include "ui/clickable_label.h"
 #include "ui/form_captions.h"
 #include "ui/form_layout.h"
-#include "app/plan_window.h"
 #include "ui/qt_text.h"
-#include "app/shared_state.h"
 #include "ui/ui_seams.h"
-#include "book/record_store.h"
-#include "book/store_messages.h"
 
 namespace korvalo::ui {
 namespace {
@@ -30,7 +29,8 @@ QComboBox* listCombo(QWidget* parent, const QStringList& items = {}) {
 
 }  // namespace
 
-MainWindow::MainWindow(const Clock& clock, QWidget* parent) : QMainWindow(parent), clock_(clock) {
+MainWindow::MainWindow(const Clock& clock, std::filesystem::path dataRoot, QWidget* parent)
+    : QMainWindow(parent), clock_(clock), dataRoot_(std::move(dataRoot)) {
     setWindowTitle(QStringLiteral("Korvalo--直通车数据整合软件"));
     setFont(formFont());
     buildForm();
@@ -148,7 +148,7 @@ void MainWindow::bringToFront() {
 
 void MainWindow::openPlanWindow() {
     if (!planWindow_) {
-        planWindow_ = new PlanWindow(clock_, this);
+        planWindow_ = new PlanWindow(clock_, dataRoot_, this);
         planWindow_->setAttribute(Qt::WA_DeleteOnClose);
         connect(planWindow_, &PlanWindow::productPageRequested, this,
                 &MainWindow::productPageRequested);
@@ -171,20 +171,20 @@ void MainWindow::loginButtonClicked() {
 }
 
 void MainWindow::refreshPlans() {
-    RecordStore store(sharedState().dataRoot, clock_);
+    RecordStore store(dataRoot_, clock_);
     fillCombo(plans_, store.plans());
     seams().message(this, QStringLiteral("刷新完毕"));
 }
 
 void MainWindow::showProducts() {
-    RecordStore store(sharedState().dataRoot, clock_);
+    RecordStore store(dataRoot_, clock_);
     fillCombo(productIds_, store.productIds(toText(plans_->currentText())));
 }
 
 void MainWindow::runOperation() {
     const int operation = operations_->currentIndex();
     if (operation < 0) return;
-    RecordStore store(sharedState().dataRoot, clock_);
+    RecordStore store(dataRoot_, clock_);
     const Text plan = toText(plans_->currentText());
     const Text productId = toText(productIds_->currentText());
     const Text typed = toCrLfText(editBox_->toPlainText());
@@ -220,7 +220,7 @@ void MainWindow::showView() {
         seams().message(this, QStringLiteral("请选择需要查看的项目"));
         return;
     }
-    RecordStore store(sharedState().dataRoot, clock_);
+    RecordStore store(dataRoot_, clock_);
     const ViewResult v =
         store.view(toText(plans_->currentText()), toText(productIds_->currentText()),
                    static_cast<BookView>(view));

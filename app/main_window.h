@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <filesystem>
 #include <mutex>
 
 #include "text/clock.h"
@@ -24,7 +25,10 @@ inline const QString kLoggedInCaption = QStringLiteral("已登录直通车");
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    explicit MainWindow(const Clock& clock, QWidget* parent = nullptr);
+    // `dataRoot` is the book's folder, chosen at start-up.
+    MainWindow(const Clock& clock, std::filesystem::path dataRoot, QWidget* parent = nullptr);
+
+    const std::filesystem::path& dataRoot() const { return dataRoot_; }
 
     // The login state is the caption of 按钮2. Both may be called from any thread; a call
     // from a worker runs on the window thread and returns once the caption is set, so the
@@ -79,6 +83,7 @@ class MainWindow : public QMainWindow {
     void loginButtonClicked();
 
     const Clock& clock_;
+    const std::filesystem::path dataRoot_;
     QPushButton* loginButton_ = nullptr;
     QComboBox* plans_ = nullptr;
     QComboBox* productIds_ = nullptr;

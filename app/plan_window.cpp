@@ -3,14 +3,13 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "book/record_store.h"
+#include "book/store_messages.h"
 #include "ui/clickable_label.h"
 #include "ui/form_captions.h"
 #include "ui/form_layout.h"
 #include "ui/qt_text.h"
-#include "app/shared_state.h"
 #include "ui/ui_seams.h"
-#include "book/record_store.h"
-#include "book/store_messages.h"
 
 namespace korvalo::ui {
 namespace {
@@ -19,8 +18,8 @@ const QString kDeleteWarning = QStringLiteral("删除数据不可恢复请谨慎
 
 }  // namespace
 
-PlanWindow::PlanWindow(const Clock& clock, QWidget* parent)
-    : QWidget(parent, Qt::Window), clock_(clock) {
+PlanWindow::PlanWindow(const Clock& clock, std::filesystem::path dataRoot, QWidget* parent)
+    : QWidget(parent, Qt::Window), clock_(clock), dataRoot_(std::move(dataRoot)) {
     setWindowTitle(QStringLiteral("计划管理"));
     setFont(formFont());
     setGeometry(50, 50, 516, 134);
@@ -62,17 +61,17 @@ PlanWindow::PlanWindow(const Clock& clock, QWidget* parent)
             emit productPageRequested(productIds_->currentText());
     });
 
-    RecordStore store(sharedState().dataRoot, clock_);
+    RecordStore store(dataRoot_, clock_);
     fillCombo(plans_, store.plans());
 }
 
 void PlanWindow::showProducts() {
-    RecordStore store(sharedState().dataRoot, clock_);
+    RecordStore store(dataRoot_, clock_);
     fillCombo(productIds_, store.productIds(toText(plans_->currentText())));
 }
 
 void PlanWindow::createPlan() {
-    RecordStore store(sharedState().dataRoot, clock_);
+    RecordStore store(dataRoot_, clock_);
     const StoreResult r = store.createPlan(toText(plans_->currentText()));
     if (r.outcome == StoreOutcome::NothingToDo) return;
     showOutcome(plans_, r);
@@ -81,21 +80,21 @@ void PlanWindow::createPlan() {
 void PlanWindow::deletePlan() {
     const Text plan = toText(plans_->currentText());
     if (plan.empty()) return;
-    RecordStore store(sharedState().dataRoot, clock_);
+    RecordStore store(dataRoot_, clock_);
     if (!confirmDelete(store.checkPlan(plan))) return;
     showOutcome(plans_, store.deletePlan(plan));
 }
 
 void PlanWindow::createProductId() {
     if (!planAndProductTyped()) return;
-    RecordStore store(sharedState().dataRoot, clock_);
+    RecordStore store(dataRoot_, clock_);
     showOutcome(productIds_, store.createProductId(toText(plans_->currentText()),
                                                    toText(productIds_->currentText())));
 }
 
 void PlanWindow::deleteProductId() {
     if (!planAndProductTyped()) return;
-    RecordStore store(sharedState().dataRoot, clock_);
+    RecordStore store(dataRoot_, clock_);
     const Text plan = toText(plans_->currentText());
     const Text productId = toText(productIds_->currentText());
     if (!confirmDelete(store.checkPlanAndProduct(plan, productId))) return;
@@ -125,7 +124,7 @@ bool PlanWindow::confirmDelete(const StoreResult& nameCheck) {
 void PlanWindow::showOutcome(QComboBox* combo, const StoreResult& r) {
     // A refused name leaves the list as it is, so the typed text can be corrected.
     if (r.outcome != StoreOutcome::BadName) {
-        RecordStore store(sharedState().dataRoot, clock_);
+        RecordStore store(dataRoot_, clock_);
         fillCombo(combo, combo == plans_ ? store.plans()
                                          : store.productIds(toText(plans_->currentText())));
     }

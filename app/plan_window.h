@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <filesystem>
 
 #include "book/record_store.h"
 #include "text/clock.h"
@@ -16,7 +17,7 @@ class ClickableLabel;
 class PlanWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit PlanWindow(const Clock& clock, QWidget* parent = nullptr);
+    PlanWindow(const Clock& clock, std::filesystem::path dataRoot, QWidget* parent = nullptr);
 
   signals:
     // 图片框1 pressed with a product id in 组合框2 (its text as it stands): open its page.
@@ -36,6 +37,7 @@ class PlanWindow : public QWidget {
     void showOutcome(QComboBox* combo, const StoreResult& r);
 
     const Clock& clock_;
+    const std::filesystem::path dataRoot_;
     QComboBox* plans_;
     QComboBox* productIds_;
     ClickableLabel* pagePicture_;

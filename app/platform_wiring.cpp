@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "advanced/advanced_window.h"
-#include "login/login_process.h"
 #include "app/main_window.h"
+#include "login/login_process.h"
 #include "ui/qt_text.h"
 #include "web/cookie_store.h"
 #include "web/settings.h"

@@ -7,10 +7,10 @@
 #include <QApplication>
 #include <random>
 
-#include "lists/de_duplication.h"
 #include "advanced/filter_wiring.h"
-#include "lists/keyword_filter.h"
 #include "lists/check_list_view.h"
+#include "lists/de_duplication.h"
+#include "lists/keyword_filter.h"
 #include "lists/result_list_widgets.h"
 
 using namespace korvalo;

@@ -9,9 +9,9 @@
 #include <random>
 #include <thread>
 
-#include "ui/ui_seams.h"
 #include "lists/export_file.h"
 #include "lists/result_list_widgets.h"
+#include "ui/ui_seams.h"
 
 using namespace korvalo;
 using namespace korvalo::lists;

@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QImage>
 
+#include "lists/result_list_widgets.h"
 #include "pictures/regional_picture_window.h"
 #include "pictures/regional_tile_map.h"
-#include "lists/result_list_widgets.h"
 #include "text/code_page.h"
 
 using namespace korvalo;

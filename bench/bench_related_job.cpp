@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "advanced/advanced_window.h"
-#include "queries/memory_return.h"
 #include "bench/related_window_session.h"
 #include "lists/check_list_view.h"
+#include "queries/memory_return.h"
 #include "text/clock.h"
 #include "tools/simulator.h"
 

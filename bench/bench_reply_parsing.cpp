@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/related_reply_generator.h"
 #include "queries/memory_return.h"
 #include "queries/related_reply_rows.h"
-#include "bench/related_reply_generator.h"
 #include "text/code_page.h"
 #include "text/numbers.h"
 #include "text/text_cuts.h"

@@ -12,7 +12,7 @@
 
 #include "advanced/advanced_window.h"
 #include "advanced/query_jobs_wiring.h"
-#include "app/shared_state.h"
+#include "login/session.h"
 #include "text/clock.h"
 #include "tools/simulator.h"
 
@@ -30,7 +30,7 @@ inline std::unique_ptr<AdvancedWindow> openRelatedWindow(const Clock& clock,
                                                          const std::string& baseUrl,
                                                          int relatedWords) {
     setenv("KORVALO_PLATFORM_URL", baseUrl.c_str(), 1);
-    SharedState& s = sharedState();
+    SessionState& s = sessionState();
     {
         std::lock_guard guard(s.sessionLock);
         s.sessionToken = "tkbench";
@@ -40,7 +40,7 @@ inline std::unique_ptr<AdvancedWindow> openRelatedWindow(const Clock& clock,
     auto set = client.Get("/sim/reports/config?relatedWords=" + std::to_string(relatedWords));
     if (!set || set->status != 200) return nullptr;
     auto window = std::make_unique<AdvancedWindow>(clock);
-    registerQueryJobs(*window);
+    registerQueryJobs(*window, {});
     window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框21"))
         ->setPlainText(QStringLiteral("连衣裙"));
     window->show();

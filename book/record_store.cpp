@@ -7,7 +7,6 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "app/shared_state.h"
 #include "book/atomic_file.h"
 #include "book/file_error_reason.h"
 #include "text/code_page.h"
@@ -33,10 +32,6 @@ const Text kKeywordsDeleted =
 const Text kNoteMark = "\xa3\xa8\xc8\xd5\xd6\xbe\xb1\xb8\xd7\xa2\xa3\xa9";  // （日志备注）
 const Text kCreated = "---\xb4\xb4\xbd\xa8\xb3\xc9\xb9\xa6";                // ---创建成功
 const Text kLogGap(10, ' ');
-
-const Text& separator() {
-    return sharedState().fieldSeparator;
-}
 
 StoreResult outcome(StoreOutcome what, Text file = {}, std::string error = {}) {
     StoreResult r;
@@ -74,9 +69,9 @@ Text foldAsciiCase(std::string_view text) {
 // 正常 (ASCII case of K ignored); it keeps its own keyword text. Everything else, zero bytes
 // included, is kept byte for byte.
 Bytes markDeleted(std::string_view book, const std::unordered_set<Text>& foldedKeywords,
-                  const Text& time) {
-    const Text placedTail = separator() + kPlaced;
-    const Text deletedTail = separator() + kDeleted + separator() + time;
+                  const Text& separator, const Text& time) {
+    const Text placedTail = separator + kPlaced;
+    const Text deletedTail = separator + kDeleted + separator + time;
     Bytes out;
     out.reserve(book.size() + 64);
     size_t start = 0;
@@ -161,8 +156,12 @@ std::vector<Text> listSubdirectories(const fs::path& folder) {
     return names;
 }
 
-RecordStore::RecordStore(fs::path dataRoot, const Clock& clock, std::chrono::milliseconds lockWait)
-    : root_(std::move(dataRoot)), clock_(clock), lockWait_(lockWait) {}
+RecordStore::RecordStore(fs::path dataRoot, const Clock& clock, std::chrono::milliseconds lockWait,
+                         Text fieldSeparator)
+    : root_(std::move(dataRoot)),
+      clock_(clock),
+      lockWait_(lockWait),
+      separator_(std::move(fieldSeparator)) {}
 
 StoreResult RecordStore::lockProblem(const DataFolderLock& lock, StoreOutcome failure,
                                      const Text& name) {
@@ -339,7 +338,7 @@ StoreResult RecordStore::addKeywords(const Text& plan, const Text& productId,
         plan, productId, editText, kKeywordFileName,
         [&](Bytes& book) {
             for (const Text& line : splitLines(editText))
-                book += kCrLf + line + separator() + kPlaced;
+                book += kCrLf + line + separator_ + kPlaced;
         },
         kKeywordsAdded + kCrLf + editText);
 }
@@ -353,7 +352,7 @@ StoreResult RecordStore::deleteKeywords(const Text& plan, const Text& productId,
             std::unordered_set<Text> keywords;
             for (const Text& keyword : splitLines(editText))
                 if (!keyword.empty()) keywords.insert(foldAsciiCase(keyword));
-            if (!keywords.empty()) book = markDeleted(book, keywords, time);
+            if (!keywords.empty()) book = markDeleted(book, keywords, separator_, time);
         },
         kKeywordsDeleted + kCrLf + editText);
 }
@@ -396,7 +395,7 @@ ViewResult RecordStore::view(const Text& plan, const Text& productId, BookView w
     }
     const Text& status = which == BookView::PlacedKeywords ? kPlaced : kDeleted;
     for (const Text& line : splitLines(text))
-        if (find(line, status) != kNotFound) v.text += kCrLf + textBefore(line, separator());
+        if (find(line, status) != kNotFound) v.text += kCrLf + textBefore(line, separator_);
     return v;
 }
 

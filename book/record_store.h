@@ -64,12 +64,17 @@ std::filesystem::path pathComponent(const Text& gbkName);
 // addressed again).
 std::vector<Text> listSubdirectories(const std::filesystem::path& folder);
 
+// What stands between a keyword and its state ("正常", "删除") in the book's keyword files.
+inline const Text kBookFieldSeparator = "------";
+
 class RecordStore {
   public:
     // Plan and product texts are the combo box texts as they stand; the store trims them.
     // `lockWait` is how long a change waits for another writer before it says Busy.
+    // `fieldSeparator` stands between a keyword and its state in the keyword files.
     RecordStore(std::filesystem::path dataRoot, const Clock& clock,
-                std::chrono::milliseconds lockWait = DataFolderLock::kDefaultWait);
+                std::chrono::milliseconds lockWait = DataFolderLock::kDefaultWait,
+                Text fieldSeparator = kBookFieldSeparator);
 
     const std::filesystem::path& dataRoot() const { return root_; }
 
@@ -115,6 +120,7 @@ class RecordStore {
     std::filesystem::path root_;
     const Clock& clock_;
     std::chrono::milliseconds lockWait_;
+    Text separator_;
 };
 
 }  // namespace korvalo

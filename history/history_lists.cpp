@@ -5,9 +5,9 @@
 #include <QStyledItemDelegate>
 #include <thread>
 
-#include "ui/qt_text.h"
 #include "lists/list_commands.h"
 #include "lists/result_list_widgets.h"
+#include "ui/qt_text.h"
 
 namespace korvalo::history {
 

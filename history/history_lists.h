@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/shared_state.h"
 #include "lists/check_list_view.h"
+#include "lists/list_commands.h"
 #include "lists/result_list_columns.h"
 
 class QObject;

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/shared_state.h"
 #include "history/history_store.h"
+#include "lists/list_commands.h"
 
 class QChartView;
 class QComboBox;

@@ -4,11 +4,11 @@
 #include <string>
 #include <unordered_set>
 
-#include "ui/ui_seams.h"
 #include "book/keyword_state_index.h"
 #include "book/store_messages.h"
 #include "lists/check_list_view.h"
 #include "lists/keyword_mark_source.h"
+#include "ui/ui_seams.h"
 
 namespace korvalo::lists {
 

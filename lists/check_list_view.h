@@ -22,7 +22,7 @@
 // How the advanced window uses it (see also result_list_widgets.h, which does the wiring):
 //   auto* list = createResultList(ResultListKind::Batch, page);   // objectName 超级列表框6
 //   list->setGeometry(4, 136, 1004, 440);
-//   connectResultList(list, ResultListKind::Batch, sharedState().batchRange);
+//   connectResultList(list, ResultListKind::Batch, batchRange_);
 //   list->setContextMenu(batchMenu);   // the page's context menu, popped on right click
 // and binds the menu items to checkAll(list), copyCheckedRows(list, window), ...; a job
 // appends with `RowId id = list->appendRow({number, keyword, ...})` and later fills

@@ -1,7 +1,6 @@
 #include "lists/keyword_mark_source.h"
 
 #include "ui/qt_text.h"
-#include "app/shared_state.h"
 
 namespace korvalo::lists {
 namespace {
@@ -15,8 +14,12 @@ QString pathText(const std::filesystem::path& path) {
 
 }  // namespace
 
-KeywordMarkSource::KeywordMarkSource(const Clock& clock, QObject* parent)
-    : QObject(parent), clock_(clock), index_(std::make_shared<KeywordStateIndex>()) {
+KeywordMarkSource::KeywordMarkSource(const Clock& clock, std::filesystem::path dataRoot,
+                                     QObject* parent)
+    : QObject(parent),
+      clock_(clock),
+      dataRoot_(std::move(dataRoot)),
+      index_(std::make_shared<KeywordStateIndex>()) {
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
     connect(&settle_, &QTimer::timeout, this, &KeywordMarkSource::refreshIfChanged);
@@ -30,7 +33,7 @@ void KeywordMarkSource::setBook(const QString& plan, const QString& productId) {
     if (plan == plan_ && productId == productId_) return;
     plan_ = plan;
     productId_ = productId;
-    folder_ = productBookFolder(sharedState().dataRoot, toText(plan), toText(productId));
+    folder_ = productBookFolder(dataRoot_, toText(plan), toText(productId));
     reload();
 }
 
@@ -43,7 +46,7 @@ void KeywordMarkSource::reload() {
     if (folder_) {
         stamp_ = bookStamp(*folder_);
         index_ = std::make_shared<KeywordStateIndex>(
-            loadKeywordStateIndex(*folder_, sharedState().fieldSeparator));
+            loadKeywordStateIndex(*folder_, kBookFieldSeparator));
         poll_.start();
     } else {
         stamp_ = {};
@@ -70,14 +73,14 @@ void KeywordMarkSource::watch() {
 }
 
 StoreResult KeywordMarkSource::addKeywords(const Text& lines) {
-    RecordStore store(sharedState().dataRoot, clock_);
+    RecordStore store(dataRoot_, clock_);
     const StoreResult r = store.addKeywords(toText(plan_), toText(productId_), lines);
     reload();
     return r;
 }
 
 StoreResult KeywordMarkSource::recordGoodKeywords(const Text& lines) {
-    RecordStore store(sharedState().dataRoot, clock_);
+    RecordStore store(dataRoot_, clock_);
     const StoreResult r = store.recordGoodKeywords(toText(plan_), toText(productId_), lines);
     reload();
     return r;

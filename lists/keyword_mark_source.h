@@ -2,7 +2,7 @@
 // into a KeywordStateIndex, and read again whenever its files change (this program or another
 // copy writing the same data folder). One source serves every marked list.
 //
-//   auto* marks = new KeywordMarkSource(clock, mainWindow);
+//   auto* marks = new KeywordMarkSource(clock, dataRoot, mainWindow);
 //   connect(mainWindow, &MainWindow::bookChoiceChanged, marks, &KeywordMarkSource::setBook);
 //   attachKeywordMarks(list, 1, marks);   // keyword_marks.h
 #pragma once
@@ -24,7 +24,9 @@ class KeywordMarkSource : public QObject {
     Q_OBJECT
 
   public:
-    explicit KeywordMarkSource(const Clock& clock, QObject* parent = nullptr);
+    // `dataRoot` is the book's folder.
+    KeywordMarkSource(const Clock& clock, std::filesystem::path dataRoot,
+                      QObject* parent = nullptr);
 
     QString plan() const { return plan_; }
     QString productId() const { return productId_; }
@@ -52,6 +54,7 @@ class KeywordMarkSource : public QObject {
     void watch();
 
     const Clock& clock_;
+    const std::filesystem::path dataRoot_;
     QString plan_;
     QString productId_;
     std::optional<std::filesystem::path> folder_;

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "ui/qt_text.h"
 #include "lists/check_list_model.h"
+#include "ui/qt_text.h"
 
 namespace korvalo::lists {
 namespace {

@@ -2,8 +2,21 @@
 // text copied from checked rows, the export text, and the range check.
 #pragma once
 
-#include "app/shared_state.h"
+#include <atomic>
+
 #include "lists/list_store.h"
+
+namespace korvalo {
+
+// One list's range-check state (armed flag and its two anchors; -1 = none chosen yet), owned by
+// the window that shows the list.
+struct RangeCheckState {
+    std::atomic<int> armed{0};
+    std::atomic<int> startRow{-1};
+    std::atomic<int> endRow{-1};
+};
+
+}  // namespace korvalo
 
 namespace korvalo::lists {
 

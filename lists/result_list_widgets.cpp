@@ -7,11 +7,11 @@
 #include <QStandardPaths>
 #include <thread>
 
-#include "ui/qt_text.h"
-#include "ui/ui_seams.h"
 #include "lists/column_sort.h"
 #include "lists/export_file.h"
 #include "lists/list_commands.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
 
 namespace korvalo::lists {
 namespace {

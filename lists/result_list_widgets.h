@@ -3,7 +3,7 @@
 // Creating a list:
 //   CheckListView* list = createResultList(ResultListKind::Regional, page);
 //     -> objectName / accessibleDescription "超级列表框5", the kind's columns and widths.
-//   connectResultList(list, ResultListKind::Regional, sharedState().regionalRange);
+//   connectResultList(list, ResultListKind::Regional, regionalRange_);
 //     -> header clicks sort (only the kind's figure columns), user check changes drive the
 //        range check.
 //   list->setContextMenu(menu);   // popped at the mouse on right click
@@ -17,8 +17,8 @@
 
 #include <functional>
 
-#include "app/shared_state.h"
 #include "lists/check_list_view.h"
+#include "lists/list_commands.h"
 #include "lists/result_list_columns.h"
 
 class QWidget;

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "app/shared_state.h"
+#include "login/session.h"
 #include "text/text_cuts.h"
 #include "web/cookie_text.h"
 #include "web/http_request.h"
@@ -44,7 +44,7 @@ LoginInfoRequest scriptedLoginInfoRequest(CookieStore& store, std::stop_token ca
 
 bool completeLogin(std::string_view platformUrl, const CookieStore& store,
                    const LoginInfoRequest& request) {
-    SharedState& s = sharedState();
+    SessionState& s = sessionState();
     // Held across the request too: no job request may use a half-replaced session.
     std::lock_guard guard(s.sessionLock);
     s.sessionCookie = browserCookieRead(store, platformUrl);

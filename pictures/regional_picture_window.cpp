@@ -16,11 +16,11 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-#include "pictures/regional_tile_map.h"
+#include "lists/check_list_view.h"
 #include "pictures/picture_export.h"
+#include "pictures/regional_tile_map.h"
 #include "ui/qt_text.h"
 #include "ui/ui_seams.h"
-#include "lists/check_list_view.h"
 
 namespace korvalo {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "lists/check_list_view.h"
 #include "queries/failure_reasons.h"
 #include "queries/keyword_request.h"
 #include "queries/reply_fields.h"
-#include "lists/check_list_view.h"
 #include "text/numbers.h"
 #include "text/url_coding.h"
 #include "web/settings.h"

@@ -1,6 +1,6 @@
 #include "queries/job_context.h"
 
-#include "app/shared_state.h"
+#include "queries/run_control.h"
 #include "text/code_page.h"
 #include "text/numbers.h"
 
@@ -43,7 +43,7 @@ void Cancellation::cancel() {
     changed.notify_all();
     source.request_stop();
     // A paused batch worker sleeps on the flags' condition variable: wake it too.
-    SharedState& s = sharedState();
+    QueryRunControl& s = queryRunControl();
     { std::lock_guard guard(s.flagsMutex); }
     s.flagsChanged.notify_all();
 }
@@ -76,7 +76,7 @@ bool JobContext::waitDelay(int milliseconds) const {
 }
 
 void JobContext::pausePoint() const {
-    SharedState& s = sharedState();
+    QueryRunControl& s = queryRunControl();
     if (s.pauseFlag.load() != 1 || cancelled()) return;
     setStatus(jobtext::pausedStatus());
     bool stopped = false;
@@ -91,7 +91,7 @@ void JobContext::pausePoint() const {
 
 bool JobContext::stopTest() const {
     if (cancelled()) return true;
-    if (sharedState().stopFlag.load() != 1) return false;
+    if (queryRunControl().stopFlag.load() != 1) return false;
     setStatus(jobtext::stoppedStatus());
     return true;
 }

@@ -3,7 +3,7 @@
 #include "queries/failure_reasons.h"
 #include "queries/reply_fields.h"
 #include "queries/report_exchange.h"
-#include "app/shared_state.h"
+#include "queries/run_control.h"
 #include "text/url_coding.h"
 
 namespace korvalo {
@@ -17,7 +17,7 @@ bool pauseAfterRiskSignal(const AskContext& ask, const Text& status) {
     }
     // As "暂停" does; "开始" clears the flag, "结束" ends the run.
     requestPause();
-    SharedState& s = sharedState();
+    QueryRunControl& s = queryRunControl();
     bool stopped = false;
     {
         std::unique_lock lock(s.flagsMutex);

@@ -2,13 +2,13 @@
 
 #include <chrono>
 
-#include "app/shared_state.h"
+#include "queries/run_control.h"
 
 namespace korvalo {
 namespace {
 
 void writeFlags(int pause, int stop) {
-    SharedState& s = sharedState();
+    QueryRunControl& s = queryRunControl();
     {
         std::lock_guard guard(s.flagsMutex);
         if (pause >= 0) s.pauseFlag.store(pause);

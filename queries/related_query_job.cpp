@@ -4,13 +4,13 @@
 #include <mutex>
 #include <vector>
 
+#include "lists/check_list_view.h"
 #include "queries/failure_reasons.h"
 #include "queries/keyword_request.h"
 #include "queries/query_run_inputs.h"
 #include "queries/related_reply_rows.h"
 #include "queries/reply_fields.h"
-#include "app/shared_state.h"
-#include "lists/check_list_view.h"
+#include "queries/run_control.h"
 #include "text/numbers.h"
 #include "text/url_coding.h"
 #include "web/settings.h"
@@ -29,7 +29,7 @@ void appendNumbered(lists::CheckListView& list, std::vector<std::vector<Text>>& 
                                              std::make_move_iterator(rows.begin() + to));
         // The filter and the de-duplication remove and renumber rows under this lock: a block
         // is numbered and appended between their runs, never in the middle of one.
-        std::lock_guard guard(sharedState().filterLock);
+        std::lock_guard guard(queryRunControl().filterLock);
         const long long before = list.rowCount();
         for (std::size_t i = 0; i < block.size(); ++i)
             block[i][0] = countText(before + static_cast<long long>(i) + 1);

@@ -18,11 +18,11 @@
 #include <atomic>
 #include <thread>
 
-#include "ui/qt_text.h"
-#include "app/shared_state.h"
-#include "ui/ui_seams.h"
 #include "lists/check_list_view.h"
+#include "queries/run_control.h"
 #include "text/code_page.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
 
 namespace korvalo {
 namespace {
@@ -204,7 +204,7 @@ TEST_F(AdvancedWindowTest, ContextMenusInOrderAndPauseItems) {
               QStringList(
                   {"清空关键词", "全选关键词", "区间选择关键词", "反选关键词", "复制勾选关键词"}));
 
-    SharedState& s = sharedState();
+    QueryRunControl& s = queryRunControl();
     const QList<QAction*> batch = window->batchMenu()->actions();
     batch[1]->trigger();
     EXPECT_EQ(s.pauseFlag.load(), 1);
@@ -223,13 +223,13 @@ TEST_F(AdvancedWindowTest, ContextMenusInOrderAndPauseItems) {
 TEST_F(AdvancedWindowTest, BatchStartWithEmptyInputOnlyShowsTheMessage) {
     std::atomic<int> runs{0};
     window->setJob(JobKind::Batch, [&](JobContext&) { ++runs; });
-    sharedState().pauseFlag = 1;
+    queryRunControl().pauseFlag = 1;
     QTest::mouseClick(control<QPushButton>("按钮10"), Qt::LeftButton);
     window->runner().waitIdle([] { QCoreApplication::processEvents(); });
     EXPECT_EQ(messages, QStringList{QStringLiteral("请您输入需要查询的关键词")});
     EXPECT_EQ(runs.load(), 0);
-    EXPECT_EQ(sharedState().pauseFlag.load(), 1) << "flags untouched when nothing starts";
-    sharedState().pauseFlag = 0;
+    EXPECT_EQ(queryRunControl().pauseFlag.load(), 1) << "flags untouched when nothing starts";
+    queryRunControl().pauseFlag = 0;
 }
 
 TEST_F(AdvancedWindowTest, StartReadsInputsOnTheWorkerAndWritesTheLabel) {

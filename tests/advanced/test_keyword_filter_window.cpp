@@ -11,10 +11,10 @@
 
 #include "advanced/advanced_window.h"
 #include "advanced/filter_wiring.h"
-#include "ui/qt_text.h"
-#include "app/shared_state.h"
 #include "lists/check_list_view.h"
+#include "queries/run_control.h"
 #include "text/code_page.h"
+#include "ui/qt_text.h"
 
 namespace korvalo {
 namespace {
@@ -28,7 +28,7 @@ class ListThinningTest : public ::testing::Test {
   protected:
     void SetUp() override {
         window = std::make_unique<AdvancedWindow>(clock);
-        wireKeywordFilterAndDeduplication(*window);
+        wireKeywordFilterAndDeduplication(*window, {});
         list = window->findChild<lists::CheckListView*>(QStringLiteral("超级列表框13"));
         words = window->findChild<QPlainTextEdit*>(QStringLiteral("编辑框22"));
         filterButton = window->findChild<QPushButton*>(QStringLiteral("按钮36"));
@@ -141,7 +141,7 @@ TEST_F(ListThinningTest, EmptyList) {
 TEST_F(ListThinningTest, RunsWaitForTheFilterLock) {
     addRows({"a", "a", "b"});
     words->setPlainText(QStringLiteral("b"));
-    std::unique_lock held(sharedState().filterLock);
+    std::unique_lock held(queryRunControl().filterLock);
     QTest::mouseClick(filterButton, Qt::LeftButton);
     QTest::mouseClick(dedupButton, Qt::LeftButton);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);

@@ -11,7 +11,6 @@
 
 #include "advanced/filter_wiring.h"
 #include "app/keyword_marks_wiring.h"
-#include "ui/clickable_label.h"
 #include "app/main_window.h"
 #include "book/record_store.h"
 #include "book/store_fixture.h"
@@ -20,6 +19,7 @@
 #include "lists/list_commands.h"
 #include "lists/result_list_widgets.h"
 #include "queries/test_query_fixture.h"
+#include "ui/clickable_label.h"
 
 namespace korvalo::testing {
 namespace {
@@ -42,8 +42,6 @@ class KeywordMarksTest : public QueryJobsTest {
   protected:
     void SetUp() override {
         QueryJobsTest::SetUp();
-        savedRoot = sharedState().dataRoot;
-        sharedState().dataRoot = root.path();
         ui::seams().askYesNo = [](QWidget*, const QString&) { return true; };
         ui::seams().setClipboardText = [this](const QString& text) { clipboard = text; };
         ui::seams().saveFile = [this](QWidget*, const ui::SaveDialogRequest&) {
@@ -59,17 +57,16 @@ class KeywordMarksTest : public QueryJobsTest {
         ASSERT_TRUE(store.deleteKeywords(G("女装"), "123", G("旧款")).done());
         ASSERT_TRUE(store.recordGoodKeywords(G("女装"), "123", G("春男装")).done());
 
-        mainWindow = std::make_unique<ui::MainWindow>(clock);
+        mainWindow = std::make_unique<ui::MainWindow>(clock, root.path());
         marks = keywordMarksOf(*mainWindow, clock);
         wireKeywordMarks(*window, marks);
-        wireKeywordFilterAndDeduplication(*window);
+        wireKeywordFilterAndDeduplication(*window, root.path());
         messages.clear();
     }
 
     void TearDown() override {
         QueryJobsTest::TearDown();
         mainWindow.reset();
-        sharedState().dataRoot = savedRoot;
     }
 
     // Chooses plan and product in the main window as the user does.
@@ -125,7 +122,6 @@ class KeywordMarksTest : public QueryJobsTest {
 
     TempFolder root;
     FixedClock bookClock;
-    std::filesystem::path savedRoot;
     std::unique_ptr<ui::MainWindow> mainWindow;
     lists::KeywordMarkSource* marks = nullptr;
     QString clipboard;
@@ -261,7 +257,7 @@ TEST_F(KeywordMarksTest, BatchAndRegionalListsAreMarkedToo) {
     // While a batch run still writes its rows, nothing is taken out; hiding follows its end.
     std::promise<void> locked, release;
     std::thread job([&] {
-        std::lock_guard running(sharedState().batchRunLock);
+        std::lock_guard running(queryRunControl().batchRunLock);
         locked.set_value();
         release.get_future().wait();
     });

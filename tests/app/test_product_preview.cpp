@@ -17,11 +17,10 @@
 #include "app/main_window.h"
 #include "app/plan_window.h"
 #include "app/product_preview.h"
-#include "app/shared_state.h"
-#include "ui/ui_seams.h"
 #include "book/store_fixture.h"
 #include "tools/product_pictures.h"
 #include "tools/simulator.h"
+#include "ui/ui_seams.h"
 
 namespace korvalo::ui {
 namespace {
@@ -59,11 +58,10 @@ class ProductPreviewTest : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(simulator.start());
-        sharedState().dataRoot = temp.path();
         seams().message = [this](QWidget*, const QString& text) { messages << text; };
         seams().failure = seams().message;
         seams().openUrl = [this](const QString& url) { openedUrls << url; };
-        window = std::make_unique<MainWindow>(clock);
+        window = std::make_unique<MainWindow>(clock, temp.path());
         window->show();
     }
     void TearDown() override {

@@ -16,9 +16,8 @@
 
 #include "app/main_window.h"
 #include "app/plan_window.h"
-#include "app/shared_state.h"
-#include "ui/ui_seams.h"
 #include "book/store_fixture.h"
+#include "ui/ui_seams.h"
 
 namespace korvalo::ui {
 namespace {
@@ -55,7 +54,6 @@ class WindowsTest : public ::testing::Test {
     Seams saved = seams();
 
     void SetUp() override {
-        sharedState().dataRoot = temp.path();
         seams().message = [this](QWidget*, const QString& text) { messages << text; };
         seams().failure = seams().message;
         seams().askYesNo = [this](QWidget*, const QString& text) {
@@ -69,7 +67,7 @@ class WindowsTest : public ::testing::Test {
 };
 
 TEST_F(WindowsTest, MainWindowHasTheFormsControlsAtTheirPlaces) {
-    MainWindow window(clock);
+    MainWindow window(clock, temp.path());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Korvalo--直通车数据整合软件"));
     EXPECT_EQ(window.geometry(), QRect(50, 50, 1050, 679));
     struct Expected {
@@ -142,7 +140,7 @@ TEST_F(WindowsTest, MainWindowHasTheFormsControlsAtTheirPlaces) {
 }
 
 TEST_F(WindowsTest, PlanWindowCreatesAndDeletesPlansAndProductIds) {
-    MainWindow main(clock);
+    MainWindow main(clock, temp.path());
     main.menuBar()->actions()[0]->menu()->actions()[0]->trigger();
     PlanWindow* plans = main.planWindow();
     ASSERT_NE(plans, nullptr);
@@ -219,7 +217,7 @@ TEST_F(WindowsTest, PlanWindowCreatesAndDeletesPlansAndProductIds) {
 
 TEST_F(WindowsTest, MainWindowKeepsTheKeywordBook) {
     fs::create_directories(temp.path() / U("计划A") / "123");
-    MainWindow window(clock);
+    MainWindow window(clock, temp.path());
     auto* plans = control<QComboBox>(&window, "组合框1");
     auto* products = control<QComboBox>(&window, "组合框2");
     auto* operations = control<QComboBox>(&window, "组合框3");
@@ -287,7 +285,7 @@ TEST_F(WindowsTest, MainWindowKeepsTheKeywordBook) {
 }
 
 TEST_F(WindowsTest, LoginButtonAndCaptionFromAnyThread) {
-    MainWindow window(clock);
+    MainWindow window(clock, temp.path());
     QSignalSpy login(&window, &MainWindow::loginWindowRequested);
     QSignalSpy advanced(&window, &MainWindow::advancedWindowRequested);
     auto* button = control<QPushButton>(&window, "按钮2");
@@ -313,7 +311,7 @@ TEST_F(WindowsTest, LoginButtonAndCaptionFromAnyThread) {
 
 TEST_F(WindowsTest, CaptionsFitTheirControls) {
     fs::create_directories(temp.path() / U("夏季连衣裙推广") / "5201314520");
-    MainWindow main(clock);
+    MainWindow main(clock, temp.path());
     main.openPlanWindow();
     // Real content, so the screenshots show it.
     press(control<QWidget>(&main, "图片框1"));

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <string>
 
-#include "app/shared_state.h"
 #include "store_fixture.h"
 
 namespace korvalo {

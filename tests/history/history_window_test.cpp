@@ -18,10 +18,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "book/record_store.h"
-#include "history/history_service.h"
 #include "advanced/history_wiring.h"
 #include "advanced/run_recording.h"
+#include "book/record_store.h"
+#include "history/history_service.h"
 #include "history/sqlite_history_store.h"
 #include "history_test_runs.h"
 #include "lists/keyword_marks.h"
@@ -318,17 +318,15 @@ namespace {
 // An opened run carries the marks of the book chosen in the main window, as the advanced
 // window's lists do; the cells stay as the run saved them.
 TEST_F(HistoryWindowTest, OpenedRunsCarryTheBooksMarks) {
-    const fs::path savedRoot = sharedState().dataRoot;
     const fs::path book = folder / "book";
     fs::create_directories(book);
-    sharedState().dataRoot = book;
     {
         RecordStore store(book, clock);
         ASSERT_TRUE(store.createPlan(gbk("女装")).done());
         ASSERT_TRUE(store.createProductId(gbk("女装"), "123").done());
         ASSERT_TRUE(store.addKeywords(gbk("女装"), "123", gbk("男装 春")).done());
     }
-    lists::KeywordMarkSource marks(clock);
+    lists::KeywordMarkSource marks(clock, book);
     marks.setBook(QStringLiteral("女装"), QStringLiteral("123"));
     entry->setKeywordMarks(&marks);
 
@@ -355,7 +353,6 @@ TEST_F(HistoryWindowTest, OpenedRunsCarryTheBooksMarks) {
         }
     }
     EXPECT_EQ(marked, 1);
-    sharedState().dataRoot = savedRoot;
 }
 
 }  // namespace

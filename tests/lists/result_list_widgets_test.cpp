@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "lists/list_commands.h"
 #include "ui/qt_text.h"
 #include "ui/ui_seams.h"
-#include "lists/list_commands.h"
 
 namespace korvalo::lists {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "app/shared_state.h"
+#include "login/session.h"
 
 namespace korvalo {
 namespace {
@@ -16,13 +16,13 @@ struct Session {
     Text token, cookie;
 };
 Session session() {
-    std::lock_guard guard(sharedState().sessionLock);
-    return {sharedState().sessionToken, sharedState().sessionCookie};
+    std::lock_guard guard(sessionState().sessionLock);
+    return {sessionState().sessionToken, sessionState().sessionCookie};
 }
 void setSession(const Text& token, const Text& cookie) {
-    std::lock_guard guard(sharedState().sessionLock);
-    sharedState().sessionToken = token;
-    sharedState().sessionCookie = cookie;
+    std::lock_guard guard(sessionState().sessionLock);
+    sessionState().sessionToken = token;
+    sessionState().sessionCookie = cookie;
 }
 
 TEST(BrowserCookieRead, FullListFirstPlainAppendedDeletedDropped) {
@@ -72,7 +72,7 @@ TEST(CompleteLogin, SuccessStoresTokenAndBrowserCookies) {
     Text sentUrl, sentCookie;
     bool lockHeld = false;
     const bool ok = completeLogin(kPlatform, store, [&](const Text& url, Text& cookie) {
-        lockHeld = !sharedState().sessionLock.try_lock();
+        lockHeld = !sessionState().sessionLock.try_lock();
         sentUrl = url;
         sentCookie = cookie;
         cookie += "; merged=1";  // what a request merges in is replaced by the second read

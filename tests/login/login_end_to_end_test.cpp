@@ -14,13 +14,13 @@
 #include <mutex>
 
 #include "advanced/advanced_window.h"
+#include "app/main_window.h"
+#include "app/platform_wiring.h"
 #include "login/login_process.h"
 #include "login/login_window.h"
-#include "app/platform_wiring.h"
-#include "app/main_window.h"
-#include "app/shared_state.h"
-#include "ui/ui_seams.h"
+#include "login/session.h"
 #include "tools/simulator.h"
+#include "ui/ui_seams.h"
 #include "web/cookie_store.h"
 #include "x_desktop.h"
 
@@ -62,9 +62,9 @@ class LoginEndToEnd : public testing::DesktopSuite {
         ui::seams().message = [this](QWidget*, const QString& text) { messages << text; };
         ui::seams().failure = ui::seams().message;
         {
-            std::lock_guard guard(sharedState().sessionLock);
-            sharedState().sessionToken.clear();
-            sharedState().sessionCookie.clear();
+            std::lock_guard guard(sessionState().sessionLock);
+            sessionState().sessionToken.clear();
+            sessionState().sessionCookie.clear();
         }
         systemCookieStore().clear();
     }
@@ -75,7 +75,7 @@ class LoginEndToEnd : public testing::DesktopSuite {
     }
 
     void openMainWindow() {
-        mainWindow = std::make_unique<ui::MainWindow>(clock);
+        mainWindow = std::make_unique<ui::MainWindow>(clock, std::filesystem::path());
         connectPlatform(*mainWindow, clock, {}, QStringLiteral(KORVALO_LOGIN_PROGRAM));
         mainWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get()));
@@ -200,9 +200,9 @@ TEST_F(LoginEndToEnd, FailsBeforeLoggingInThenSucceedsAfterTheFormIsSent) {
 
     Text token, cookie;
     {
-        std::lock_guard guard(sharedState().sessionLock);
-        token = sharedState().sessionToken;
-        cookie = sharedState().sessionCookie;
+        std::lock_guard guard(sessionState().sessionLock);
+        token = sessionState().sessionToken;
+        cookie = sessionState().sessionCookie;
     }
     EXPECT_FALSE(token.empty());
     EXPECT_TRUE(sim.state().isValidToken(token));

@@ -7,9 +7,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "lists/result_list_widgets.h"
 #include "pictures/regional_picture_window.h"
 #include "pictures/regional_tile_map.h"
-#include "lists/result_list_widgets.h"
 #include "queries/test_query_fixture.h"
 
 namespace korvalo::testing {

@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "queries/job_runner.h"
 #include "lists/keyword_lines.h"
+#include "login/session.h"
+#include "queries/job_runner.h"
 #include "queries/memory_return.h"
 #include "queries/pause_control.h"
 #include "queries/report_dates.h"
-#include "login/session.h"
-#include "app/shared_state.h"
+#include "queries/run_control.h"
 #include "text/code_page.h"
 #include "tools/simulator.h"
 #include "web/http_request.h"
@@ -230,7 +230,7 @@ TEST_F(PauseStop, StopWhilePausedShowsStoppedThenFinished) {
 
 TEST_F(PauseStop, StopWithoutRunIsClearedByTheNextStart) {
     requestStop();  // no job runs: nothing to see
-    EXPECT_EQ(sharedState().stopFlag.load(), 1);
+    EXPECT_EQ(queryRunControl().stopFlag.load(), 1);
     resetPauseAndStop();  // what the start of the batch job does
     JobRunner runner(clock);
     std::atomic<int> steps{0};
@@ -360,20 +360,20 @@ TEST(Shutdown, AbortsARequestInFlight) {
 
 TEST(Session, WithSessionHoldsTheLockAndSeesTheSharedValues) {
     {
-        std::lock_guard guard(sharedState().sessionLock);
-        sharedState().sessionToken = "tok";
-        sharedState().sessionCookie = "a=1";
+        std::lock_guard guard(sessionState().sessionLock);
+        sessionState().sessionToken = "tok";
+        sessionState().sessionCookie = "a=1";
     }
     const Text body = withSession([](const Text& token, Text& cookie) {
-        EXPECT_FALSE(sharedState().sessionLock.try_lock());
+        EXPECT_FALSE(sessionState().sessionLock.try_lock());
         cookie += "; b=2";
         return "token=" + token;
     });
     EXPECT_EQ(body, "token=tok");
-    std::lock_guard guard(sharedState().sessionLock);
-    EXPECT_EQ(sharedState().sessionCookie, "a=1; b=2");
-    sharedState().sessionToken.clear();
-    sharedState().sessionCookie.clear();
+    std::lock_guard guard(sessionState().sessionLock);
+    EXPECT_EQ(sessionState().sessionCookie, "a=1; b=2");
+    sessionState().sessionToken.clear();
+    sessionState().sessionCookie.clear();
 }
 
 }  // namespace

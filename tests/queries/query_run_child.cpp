@@ -20,20 +20,20 @@
 #include "advanced/advanced_window.h"
 #include "advanced/query_jobs_wiring.h"
 #include "advanced/run_panel.h"
-#include "app/shared_state.h"
+#include "login/session.h"
 #include "text/clock.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) return 64;
-    korvalo::SharedState& s = korvalo::sharedState();
-    s.dataRoot = std::getenv("KORVALO_DATA_DIR");
+    const std::filesystem::path dataRoot = std::getenv("KORVALO_DATA_DIR");
+    korvalo::SessionState& s = korvalo::sessionState();
     s.sessionToken = "tkc0ffee";
     s.sessionCookie = "cookie2=c0ffee;";
 
     static const korvalo::SystemClock clock;
     korvalo::AdvancedWindow window(clock);
-    korvalo::registerQueryJobs(window);
+    korvalo::registerQueryJobs(window, dataRoot);
     window.show();
     QCoreApplication::processEvents();
     const auto label = [&] {

@@ -23,14 +23,15 @@
 
 #include "advanced/advanced_window.h"
 #include "advanced/query_jobs_wiring.h"
-#include "ui/qt_text.h"
-#include "app/shared_state.h"
-#include "ui/ui_seams.h"
 #include "lists/check_list_view.h"
+#include "login/session.h"
+#include "queries/run_control.h"
 #include "text/code_page.h"
 #include "text/url_coding.h"
 #include "tools/platform_text.h"
 #include "tools/simulator.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
 
 namespace korvalo::testing {
 
@@ -67,15 +68,15 @@ class QueryJobsTest : public ::testing::Test {
         window = std::make_unique<AdvancedWindow>(clock);
         window->setLoginCaptionSetter(
             [this](const Text& caption) { captions.push_back(gbkToUtf8(caption)); });
-        registerQueryJobs(*window);
+        registerQueryJobs(*window, {});  // no data folder: runs keep no queue
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         // Fast runs: "无延时" everywhere.
         for (const char* delay : {"组合框14", "组合框15", "组合框27"})
             control<QComboBox>(delay)->setCurrentIndex(0);
         // Sub-tests start from cleared pause and stop flags.
-        sharedState().pauseFlag = 0;
-        sharedState().stopFlag = 0;
+        queryRunControl().pauseFlag = 0;
+        queryRunControl().stopFlag = 0;
     }
 
     void TearDown() override {
@@ -91,7 +92,7 @@ class QueryJobsTest : public ::testing::Test {
         sim.state().clearSession();
         sim.state().addSessionCookie("cookie2", "c0ffee");
         sim.state().addToken("tkc0ffee");
-        SharedState& s = sharedState();
+        SessionState& s = sessionState();
         std::lock_guard guard(s.sessionLock);
         s.sessionToken = "tkc0ffee";
         s.sessionCookie = "cookie2=c0ffee;";

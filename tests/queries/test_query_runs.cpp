@@ -177,7 +177,7 @@ TEST_F(QueryRunsTest, BatchSignalOnSecondRequestResumesThatRequestWithLongerWait
     type("编辑框9", "a\nb\nc");
     click("按钮10");
     ASSERT_TRUE(pumpUntil([&] { return status() == paused("b", "访问被拒绝（HTTP 403）"); }));
-    EXPECT_EQ(sharedState().pauseFlag.load(), 1);
+    EXPECT_EQ(queryRunControl().pauseFlag.load(), 1);
     ASSERT_EQ(window->batchList()->rowCount(), 2);
     EXPECT_TRUE(cell(window->batchList(), 1, 16).empty());
 
@@ -314,7 +314,7 @@ TEST_F(QueryRunsTest, ClosingWhileRunsWaitEndsWithinASecond) {
     ASSERT_TRUE(pumpUntil([&] { return status() == paused("a", "平台返回了验证页面"); }));
     type("编辑框9", "a");
     click("按钮10");
-    ASSERT_TRUE(pumpUntil([&] { return sharedState().pauseFlag.load() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return queryRunControl().pauseFlag.load() == 1; }));
     configure("trouble=stall&troubleKeyword=s&stallMs=20000");
     type("编辑框21", "s");
     click("按钮34");

@@ -91,8 +91,8 @@ TEST_F(RelatedQueryTest, EmptyBoxAddsNothingAndExpiredLoginsAreReported) {
     // The simulator answers only for its token and its session cookie; otherwise the reply
     // says the login expired, which this page reports as the other two do.
     {
-        std::lock_guard guard(sharedState().sessionLock);
-        sharedState().sessionToken = "tkother";
+        std::lock_guard guard(sessionState().sessionLock);
+        sessionState().sessionToken = "tkother";
     }
     run("a\nb");
     EXPECT_EQ(requests(kRelatedPath).size(), 1u) << "the run ends at the expired login";

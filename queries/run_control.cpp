@@ -1,0 +1,10 @@
+#include "queries/run_control.h"
+
+namespace korvalo {
+
+QueryRunControl& queryRunControl() {
+    static QueryRunControl control;
+    return control;
+}
+
+}  // namespace korvalo
