@@ -35,8 +35,10 @@ bool DataFolderWaitBox::keepWaiting(std::chrono::milliseconds waited) {
     if (cancelled_) return false;
     if (waited < kShownAfter) return true;
     if (!box_) {
+        // A window of its own, placed over the window the user was in: as that window's child
+        // on X11 its bar was not repainted while the wait went on.
         box_ = new QProgressDialog(dataFolderWaitingMessage(), QStringLiteral("取消"), 0,
-                                   static_cast<int>(limit_.count()), QApplication::activeWindow());
+                                   static_cast<int>(limit_.count()));
         box_->setObjectName(kObjectName);
         box_->setWindowTitle(QStringLiteral("信息："));
         box_->setWindowModality(Qt::ApplicationModal);
@@ -48,6 +50,10 @@ bool DataFolderWaitBox::keepWaiting(std::chrono::milliseconds waited) {
         bar->setAlignment(Qt::AlignCenter);
         box_->setBar(bar);  // the box owns it
         box_->setRange(0, static_cast<int>(limit_.count()));
+        if (const QWidget* over = QApplication::activeWindow()) {
+            box_->adjustSize();
+            box_->move(over->frameGeometry().center() - box_->rect().center());
+        }
         box_->show();
     }
     // The bar fills up to the moment the wait gives up, and says how long that is.
