@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "book/file_error_reason.h"
@@ -16,8 +18,6 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <thread>
 #endif
 
 namespace korvalo {
@@ -34,18 +34,24 @@ using LockHandle = HANDLE;
 using LockHandle = int;
 #endif
 
-// The locks this thread holds: the open lock file and how many holds share it. The last hold
-// to end lets the lock go.
+// The locks the threads of this process hold: the holding thread, the open lock file and how
+// many holds of that thread share it. The last hold to end lets the lock go. (One list under a
+// mutex rather than a thread_local one: MinGW's threads crashed on destroying the latter.)
 struct HeldLock {
+    std::thread::id thread;
     fs::path::string_type file;
     int holds = 0;
     LockHandle handle;
 };
-thread_local std::vector<HeldLock> heldByThisThread;
+std::mutex heldMutex;
+std::vector<HeldLock> heldLocks;
 
+// The calling thread's entry for `file`, or heldLocks.end(); under heldMutex.
 std::vector<HeldLock>::iterator heldEntry(const fs::path& file) {
-    return std::find_if(heldByThisThread.begin(), heldByThisThread.end(),
-                        [&](const HeldLock& held) { return held.file == file.native(); });
+    const std::thread::id self = std::this_thread::get_id();
+    return std::find_if(heldLocks.begin(), heldLocks.end(), [&](const HeldLock& entry) {
+        return entry.thread == self && entry.file == file.native();
+    });
 }
 
 // One name per folder however it is spelled, so that nested holds are recognised.
@@ -265,7 +271,7 @@ Outcome openLockFile(const fs::path& file, HANDLE& handle, std::string& error) {
     }
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     // A link is opened itself, never followed; the check below refuses it.
-    const DWORD flags = FILE_FLAG_OVERLAPPED | FILE_FLAG_OPEN_REPARSE_POINT;
+    const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT;
     handle = ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_HIDDEN | flags, nullptr);
     const DWORD createError = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
@@ -308,52 +314,41 @@ Outcome openLockFile(const fs::path& file, HANDLE& handle, std::string& error) {
     return Outcome::Locked;
 }
 
+// One try for the lock, at once: one byte at offset 0 stands for the whole folder.
+DWORD tryLock(HANDLE handle) {
+    OVERLAPPED at{};
+    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+        return ERROR_SUCCESS;
+    return ::GetLastError();
+}
+
+// The system says nothing when a holder lets go, and a lock request left waiting in the
+// background cannot be taken back for certain (nor is it waited for under Wine): the wait asks
+// again every few milliseconds instead.
 Outcome lockFile(const fs::path& file, milliseconds wait, LockHandle& locked, std::string& error) {
     HANDLE handle = INVALID_HANDLE_VALUE;
     if (Outcome opened = openLockFile(file, handle, error); opened != Outcome::Locked)
         return opened;
-    OVERLAPPED request{};
-    request.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (request.hEvent == nullptr) {
-        error = cannotLock(windowsReason(::GetLastError()));
-        ::CloseHandle(handle);
-        return Outcome::LockFileFailed;
-    }
-    // One byte at offset 0 stands for the whole folder; the system queues the waiters.
-    bool granted = ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &request) != FALSE;
-    DWORD failure = granted ? ERROR_SUCCESS : ::GetLastError();
-    if (!granted && failure == ERROR_IO_PENDING) {
-        bool signalled = ::WaitForSingleObject(request.hEvent, 0) == WAIT_OBJECT_0;
-        if (!signalled && wait > milliseconds::zero()) {
-            Wait waiting(wait);
-            for (milliseconds slice = waiting.nextSlice(); slice > milliseconds::zero();
-                 slice = waiting.nextSlice()) {
-                if (::WaitForSingleObject(request.hEvent, static_cast<DWORD>(slice.count())) ==
-                    WAIT_OBJECT_0) {
-                    signalled = true;
-                    break;
-                }
-            }
-        }
-        DWORD transferred = 0;
-        if (signalled) {
-            granted = ::GetOverlappedResult(handle, &request, &transferred, FALSE) != FALSE;
-            failure = granted ? ERROR_SUCCESS : ::GetLastError();
-        } else {
-            ::CancelIoEx(handle, &request);
-            // The lock may have been granted just before the cancel took effect.
-            granted = ::GetOverlappedResult(handle, &request, &transferred, TRUE) != FALSE;
-            failure = granted ? ERROR_SUCCESS : ERROR_LOCK_VIOLATION;
+    DWORD result = tryLock(handle);
+    if (result == ERROR_LOCK_VIOLATION && wait > milliseconds::zero()) {
+        Wait waiting(wait);
+        for (milliseconds slice = waiting.nextSlice();
+             result == ERROR_LOCK_VIOLATION && slice > milliseconds::zero();
+             slice = waiting.nextSlice()) {
+            const auto until = std::chrono::steady_clock::now() + slice;
+            do {
+                ::Sleep(2);
+                result = tryLock(handle);
+            } while (result == ERROR_LOCK_VIOLATION && std::chrono::steady_clock::now() < until);
         }
     }
-    ::CloseHandle(request.hEvent);
-    if (granted) {
+    if (result == ERROR_SUCCESS) {
         locked = handle;
         return Outcome::Locked;
     }
     ::CloseHandle(handle);
-    if (failure == ERROR_LOCK_VIOLATION || failure == ERROR_OPERATION_ABORTED) return Outcome::Busy;
-    error = cannotLock(windowsReason(failure));
+    if (result == ERROR_LOCK_VIOLATION) return Outcome::Busy;
+    error = cannotLock(windowsReason(result));
     return Outcome::LockFileFailed;
 }
 
@@ -374,17 +369,22 @@ void DataFolderLock::setWaitWatcher(WaitWatcher* watcher) {
 
 DataFolderLock::DataFolderLock(const fs::path& dataFolder, milliseconds wait)
     : file_(lockFilePath(dataFolder)) {
-    if (auto held = heldEntry(file_); held != heldByThisThread.end()) {
-        ++held->holds;
-        state_ = State::Held;
-        return;
+    {
+        std::lock_guard guard(heldMutex);
+        if (auto entry = heldEntry(file_); entry != heldLocks.end()) {
+            ++entry->holds;
+            state_ = State::Held;
+            return;
+        }
     }
     LockHandle handle{};
     switch (lockFile(file_, wait, handle, error_)) {
-        case Outcome::Locked:
-            heldByThisThread.push_back({file_.native(), 1, handle});
+        case Outcome::Locked: {
+            std::lock_guard guard(heldMutex);
+            heldLocks.push_back({std::this_thread::get_id(), file_.native(), 1, handle});
             state_ = State::Held;
             break;
+        }
         case Outcome::Busy:
             state_ = State::Busy;
             break;
@@ -398,11 +398,12 @@ DataFolderLock::DataFolderLock(const fs::path& dataFolder, milliseconds wait)
 }
 
 DataFolderLock::~DataFolderLock() {
-    if (!held()) return;
-    auto held = heldEntry(file_);
-    if (held == heldByThisThread.end() || --held->holds > 0) return;
-    unlockFile(held->handle);
-    heldByThisThread.erase(held);
+    if (state_ != State::Held) return;
+    std::lock_guard guard(heldMutex);
+    auto entry = heldEntry(file_);
+    if (entry == heldLocks.end() || --entry->holds > 0) return;
+    unlockFile(entry->handle);
+    heldLocks.erase(entry);
 }
 
 }  // namespace korvalo
