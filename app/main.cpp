@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/platform_wiring.h"
 #include "app/product_preview.h"
+#include "book/data_folder_wait_box.h"
 #include "book/data_root.h"
 #include "history/history_service.h"
 #include "queries/memory_return.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     QApplication::setStyle(new korvalo::ui::FormStyle);  // the application owns it
     app.setQuitOnLastWindowClosed(false);
     korvalo::ui::installQtChineseTranslations();
+    korvalo::ui::showDataFolderWaits();
 
 #ifdef _WIN32
     // The setting's wide form as UTF-8, so a Chinese folder name survives.

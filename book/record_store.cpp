@@ -167,6 +167,8 @@ StoreResult RecordStore::lockProblem(const DataFolderLock& lock, StoreOutcome fa
                                      const Text& name) {
     if (lock.held()) return {};
     if (lock.busy()) return outcome(StoreOutcome::Busy);
+    if (lock.lockFileFailed())
+        return outcome(StoreOutcome::LockFailed, DataFolderLock::kFileName, lock.error());
     return outcome(failure, name, lock.error());
 }
 

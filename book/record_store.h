@@ -30,6 +30,8 @@ enum class StoreOutcome {
     WriteFailed,     // the record file could not be written; the old one is untouched
     LogWriteFailed,  // the main change is saved but its operation log entry is not
     Busy,            // another writer kept the data folder locked; nothing was changed
+    LockFailed,      // the data folder's lock file could not serve (file is its name, error
+                     // says what is wrong with it); nothing was changed
 };
 
 enum class NameKind { Plan, Product };
@@ -101,7 +103,8 @@ class RecordStore {
     StoreResult appendLogEntry(const std::filesystem::path& folder, const Text& entry);
 
   private:
-    // Done when `lock` is held; else Busy, or `failure` for `name` with the system's reason.
+    // Done when `lock` is held; else Busy, LockFailed when the lock file is at fault, or
+    // `failure` for `name` with the system's reason (the data folder is missing).
     static StoreResult lockProblem(const DataFolderLock& lock, StoreOutcome failure,
                                    const Text& name);
     StoreResult appendLogEntryLocked(const std::filesystem::path& folder, const Text& entry);

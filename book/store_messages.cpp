@@ -70,6 +70,9 @@ QString storeProblemMessage(const StoreResult& r) {
             return QStringLiteral("记录已保存，但写入“%1”失败").arg(name) + reason(r);
         case StoreOutcome::Busy:
             return dataFolderBusyMessage();
+        case StoreOutcome::LockFailed:
+            // The reason names the lock file and says what is wrong with it.
+            return QString::fromUtf8(r.error) + QStringLiteral("，本次未做任何修改");
     }
     return {};
 }

@@ -2,7 +2,14 @@
 //   book_writer_helper add <data root> <plan> <product id> <keyword prefix> <count>
 //     adds <count> keywords, one add each, and exits with the number of adds that failed;
 //   book_writer_helper hold <data root>
-//     takes the data-folder lock, says "held" on stdout and keeps it until stdin closes.
+//     takes the data-folder lock, says "held" on stdout and keeps it until stdin closes;
+//   book_writer_helper lock <data root> <wait ms> [unprivileged]
+//     takes the data-folder lock once, as an ordinary user when asked to and run as root, and
+//     says how that went: "held", "busy", "lock file: <why>" or "folder: <why>".
+#include <grp.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +17,18 @@
 #include "book/data_folder_lock.h"
 #include "book/record_store.h"
 #include "text/clock.h"
+
+namespace {
+
+// Root may write anything; the faults of an ordinary user show only as one.
+bool becomeOrdinaryUser() {
+    if (::geteuid() != 0) return true;
+    const gid_t nobodyGroup = 65534;
+    const uid_t nobody = 65534;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGroup) == 0 && ::setuid(nobody) == 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace korvalo;
@@ -38,6 +57,19 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: book_writer_helper add|hold ...\n");
+    if (mode == "lock" && (argc == 4 || argc == 5)) {
+        if (argc == 5 && std::string(argv[4]) == "unprivileged" && !becomeOrdinaryUser()) return 4;
+        DataFolderLock lock(argv[2], std::chrono::milliseconds(std::atoi(argv[3])));
+        if (lock.held())
+            std::puts("held");
+        else if (lock.busy())
+            std::puts("busy");
+        else
+            std::printf("%s: %s\n", lock.lockFileFailed() ? "lock file" : "folder",
+                        lock.error().c_str());
+        std::fflush(stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: book_writer_helper add|hold|lock ...\n");
     return 3;
 }

@@ -4,10 +4,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "book/atomic_file.h"
+#include "book/data_folder_lock.h"
 #include "book/record_store.h"
 #include "book/store_fixture.h"
 
@@ -87,6 +92,63 @@ TEST(WindowsFiles, ABookHeldOpenByAnotherProgramIsKeptAndTheFailureReported) {
     // Once the other program lets go, the rewrite goes through.
     EXPECT_TRUE(writeWholeFileAtomically(book, "new", &error)) << error;
     EXPECT_EQ(readBytes(book), "new");
+}
+
+// Counts the calls a wait makes to its watcher; gives up once told to.
+class CountingWatcher final : public DataFolderLock::WaitWatcher {
+  public:
+    CountingWatcher() { DataFolderLock::setWaitWatcher(this); }
+    ~CountingWatcher() override { DataFolderLock::setWaitWatcher(nullptr); }
+    void waitStarted(std::chrono::milliseconds) override { ++started; }
+    bool keepWaiting(std::chrono::milliseconds) override {
+        ++calls;
+        return !giveUp;
+    }
+    void waitEnded() override { ++ended; }
+    int started = 0, calls = 0, ended = 0;
+    bool giveUp = false;
+};
+
+TEST(WindowsFiles, TheDataFolderLockWaitsInSlicesAndRefusesAFolderAtItsName) {
+    using namespace std::chrono_literals;
+    TempFolder temp;
+    std::optional<DataFolderLock> holder(std::in_place, temp.path());
+    ASSERT_TRUE(holder->held());
+    const auto lockFromAnotherThread = [&](std::chrono::milliseconds wait) {
+        return std::async(std::launch::async, [&temp, wait] {
+            DataFolderLock lock(temp.path(), wait);
+            return lock.held() ? 1 : lock.busy() ? 2 : 3;
+        });
+    };
+    {
+        CountingWatcher watcher;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(lockFromAnotherThread(300ms).get(), 2);  // busy after its wait
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+        EXPECT_EQ(watcher.started, 1);
+        EXPECT_EQ(watcher.ended, 1);
+        EXPECT_GE(watcher.calls, 5);
+        // Given up by its watcher long before the wait runs out.
+        watcher.giveUp = true;
+        const auto givenUp = std::chrono::steady_clock::now();
+        EXPECT_EQ(lockFromAnotherThread(5000ms).get(), 2);
+        EXPECT_LT(std::chrono::steady_clock::now() - givenUp, 1s);
+    }
+    // Taken once the holder lets go.
+    auto waiter = lockFromAnotherThread(5000ms);
+    std::this_thread::sleep_for(100ms);
+    holder.reset();
+    EXPECT_EQ(waiter.get(), 1);
+
+    // A folder at the lock's name is refused, and named.
+    TempFolder other;
+    ASSERT_TRUE(CreateDirectoryW((other.path() / L".korvalo.lock").c_str(), nullptr));
+    FixedClock clock;
+    RecordStore store(other.path(), clock);
+    const StoreResult r = store.createPlan(G("计划"));
+    EXPECT_EQ(r.outcome, StoreOutcome::LockFailed);
+    EXPECT_NE(r.error.find("“.korvalo.lock”是一个文件夹"), std::string::npos) << r.error;
+    EXPECT_FALSE(fs::exists(other.path() / L"计划"));
 }
 
 }  // namespace
