@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cstdint>
 #include <cstdio>
 #ifdef _WIN32
 #include <io.h>
