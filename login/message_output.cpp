@@ -6,6 +6,7 @@
 #include <cstdio>
 #ifdef _WIN32
 #include <io.h>
+#include <share.h>
 #else
 #include <unistd.h>
 #endif
@@ -28,7 +29,8 @@ int duplicateOnto(int from, int to) {
     return ::_dup2(from, to);
 }
 int openNullDevice() {
-    return ::_open("NUL", _O_WRONLY | _O_BINARY);
+    int fd = -1;
+    return ::_sopen_s(&fd, "NUL", _O_WRONLY | _O_BINARY, _SH_DENYNO, 0) == 0 ? fd : -1;
 }
 void closeDescriptor(int fd) {
     ::_close(fd);

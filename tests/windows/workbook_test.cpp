@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "book/store_fixture.h"
 #include "lists/export_file.h"
