@@ -1,8 +1,10 @@
 // Start-up: the data root, then the main window and the event loop.
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +21,7 @@
 #include "queries/memory_return.h"
 #include "ui/form_style.h"
 #include "ui/qt_translations.h"
+#include "ui/ui_seams.h"
 
 namespace {
 
@@ -75,9 +78,25 @@ int main(int argc, char** argv) {
 #else
     const char* dataDirSetting = std::getenv("KORVALO_DATA_DIR");
 #endif
-    const std::filesystem::path dataRoot = korvalo::prepareDataRoot(
+    // Where the program may not write (unpacked under Program Files), the book may go into the
+    // user's own data folder instead: asked once, then found there at every start.
+    const std::filesystem::path userDataRoot =
+        std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                  .toStdU16String()) /
+        "Korvalo" / "shuju";
+    const std::filesystem::path dataRoot = korvalo::chooseDataRoot(
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()),
-        dataDirSetting);
+        dataDirSetting, userDataRoot,
+        [](const std::filesystem::path& unwritable, const std::filesystem::path& offered) {
+            return korvalo::ui::seams().askYesNo(
+                nullptr,
+                QStringLiteral("程序所在的文件夹不能写入，数据无法保存在程序旁：\n%1\n\n"
+                               "是否把数据保存在您自己的文件夹中？\n%2\n\n"
+                               "选“否”则仍用程序旁的文件夹，每次保存都会失败。")
+                    .arg(
+                        QDir::toNativeSeparators(QString::fromStdU16String(unwritable.u16string())),
+                        QDir::toNativeSeparators(QString::fromStdU16String(offered.u16string()))));
+        });
 
     static const korvalo::SystemClock clock;
     const auto history = korvalo::history::startHistory(dataRoot);

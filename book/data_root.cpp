@@ -1,6 +1,10 @@
 #include "book/data_root.h"
 
+#include <random>
+#include <string>
 #include <system_error>
+
+#include "book/open_file.h"
 
 namespace korvalo {
 
@@ -20,6 +24,32 @@ std::filesystem::path prepareDataRoot(const std::filesystem::path& programFolder
     std::filesystem::path root = programFolder / "shuju";
     if (!std::filesystem::exists(root, ec)) std::filesystem::create_directory(root, ec);
     return root;
+}
+
+bool canCreateFilesIn(const std::filesystem::path& folder) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::filesystem::path probe =
+        folder / (".korvalo-write-probe-" + std::to_string(random()) + ".tmp");
+    std::FILE* file = openFile(probe, "wb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return true;
+}
+
+std::filesystem::path chooseDataRoot(const std::filesystem::path& programFolder,
+                                     const char* overrideFolder,
+                                     const std::filesystem::path& userDataRoot,
+                                     const OfferDataRoot& offer) {
+    const std::filesystem::path besideProgram = prepareDataRoot(programFolder, overrideFolder);
+    if ((overrideFolder && *overrideFolder) || canCreateFilesIn(besideProgram))
+        return besideProgram;
+    std::error_code ec;
+    const bool userBookThere = std::filesystem::is_directory(userDataRoot, ec);
+    if (!userBookThere && !(offer && offer(besideProgram, userDataRoot))) return besideProgram;
+    std::filesystem::create_directories(userDataRoot, ec);
+    return userDataRoot;
 }
 
 }  // namespace korvalo

@@ -16,8 +16,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 # Windows 7 and later; Unicode entry points.
 add_compile_definitions(_WIN32_WINNT=0x0601 UNICODE _UNICODE)
-# Self-contained executables: no MinGW runtime DLLs to find under Wine.
+# Self-contained executables: no MinGW runtime DLLs to find under Wine, and the static zlib
+# (libz-mingw-w64-dev), not its import library.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 
 # ctest starts the test programs through Wine.
 find_program(KORVALO_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)

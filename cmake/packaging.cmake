@@ -1,14 +1,19 @@
-# Install layout and packages: one folder with the program, its libraries and, at run time, the
-# book folder "shuju" beside the program (the program makes it on first start).
-install(TARGETS korvalo RUNTIME DESTINATION .)
+# Install layout and packages: one folder with the program, the login program it starts
+# (korvalo-login, the only one that links the browser engine), their libraries and, at run time,
+# the book folder "shuju" beside the program (the program makes it on first start).
+install(TARGETS korvalo korvalo-login RUNTIME DESTINATION .)
 
 if(WIN32)
-  # A window program: no console window opens beside it.
+  # A window program: no console window opens beside it. The login program stays a console
+  # program: it speaks to the program over its standard input and output, and is started
+  # without a console window.
   set_target_properties(korvalo PROPERTIES WIN32_EXECUTABLE ON)
   # The MSVC runtime DLLs.
   set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
   include(InstallRequiredSystemLibraries)
-  # Qt's DLLs, plugins, translations and the WebEngine process beside the program.
+  # Qt's DLLs, plugins and translations beside both programs; for the login program also the
+  # browser engine: QtWebEngineProcess.exe, its resources and its locales. windeployqt looks only
+  # at the programs it is given, so each is deployed in turn into the same folder.
   if(TARGET Qt6::windeployqt)
     set(korvalo_windeployqt "$<TARGET_FILE:Qt6::windeployqt>")
   else()
@@ -16,12 +21,23 @@ if(WIN32)
                  HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" REQUIRED)
     set(korvalo_windeployqt "${KORVALO_WINDEPLOYQT}")
   endif()
+  foreach(program korvalo korvalo-login)
+    install(CODE "
+      execute_process(
+        COMMAND \"${korvalo_windeployqt}\" $<IF:$<CONFIG:Debug>,--debug,--release>
+                --no-compiler-runtime --dir \"\${CMAKE_INSTALL_PREFIX}\"
+                \"\${CMAKE_INSTALL_PREFIX}/${program}.exe\"
+        COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
+  # Without the engine's process and resources the login window cannot open: stop here rather
+  # than ship a program that cannot log in.
   install(CODE "
-    execute_process(
-      COMMAND \"${korvalo_windeployqt}\" $<IF:$<CONFIG:Debug>,--debug,--release>
-              --no-compiler-runtime --dir \"\${CMAKE_INSTALL_PREFIX}\"
-              \"\${CMAKE_INSTALL_PREFIX}/korvalo.exe\"
-      COMMAND_ERROR_IS_FATAL ANY)")
+    foreach(part QtWebEngineProcess.exe resources/qtwebengine_resources.pak
+                 translations/qtwebengine_locales/zh-CN.pak)
+      if(NOT EXISTS \"\${CMAKE_INSTALL_PREFIX}/\${part}\")
+        message(FATAL_ERROR \"windeployqt left out \${part}\")
+      endif()
+    endforeach()")
 endif()
 
 set(CPACK_PACKAGE_NAME "Korvalo")
@@ -33,9 +49,8 @@ set(CPACK_PACKAGE_EXECUTABLES "korvalo;Korvalo")
 if(WIN32)
   set(CPACK_GENERATOR "ZIP;NSIS")
   # The book lives beside the program, so the program goes where its user may write: the
-  # user's own programs folder, installed without administrator rights.
-  set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\\\Programs")
-  set(CPACK_NSIS_DEFINES "RequestExecutionLevel user")
+  # user's own programs folder, installed without administrator rights (cmake/nsis-per-user.cmake).
+  include(cmake/nsis-per-user.cmake)
   set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
   set(CPACK_NSIS_MUI_FINISHPAGE_RUN "korvalo.exe")
   set(CPACK_NSIS_DISPLAY_NAME "Korvalo")

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "lists/fetch_ahead.h"
+
 namespace korvalo::lists {
 
 ListStore::ListStore(std::vector<ColumnSpec> columns) : columns_(std::move(columns)) {}
@@ -61,7 +63,7 @@ void ListStore::compact(bool keepSpare) {
             const Row& ahead = rows_[i + kAhead];
             const char* from = cells_.data() + ahead.at;
             const std::size_t bytes = rowBytes(ahead);
-            for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(from + line);
+            for (std::size_t line = 0; line < bytes; line += 64) fetchAhead(from + line);
         }
         Row& row = rows_[i];
         const std::size_t at = spare_.size();
@@ -247,7 +249,7 @@ void ListStore::permuteRows(const std::vector<int>& order) {
     moved.reserve(rows_.size());
     constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i + kAhead < order.size()) __builtin_prefetch(&rows_[order[i + kAhead]]);
+        if (i + kAhead < order.size()) fetchAhead(&rows_[order[i + kAhead]]);
         moved.push_back(rows_[order[i]]);
     }
     rows_ = std::move(moved);

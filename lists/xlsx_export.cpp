@@ -2,14 +2,16 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
+#include "book/open_file.h"
+#include "text/clock.h"
 #include "text/code_page.h"
 #include "text/numbers.h"
 
@@ -115,14 +117,11 @@ void put32(std::string& out, std::uint32_t value) {
 // sizes follow it in a data descriptor; the central directory closes the file.
 class ZipWriter {
   public:
-    explicit ZipWriter(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "wb")) {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        dosTime_ =
-            static_cast<unsigned>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-        dosDate_ = static_cast<unsigned>(((std::max(local.tm_year, 80) - 80) << 9) |
-                                         ((local.tm_mon + 1) << 5) | local.tm_mday);
+    ZipWriter(const std::filesystem::path& path, const LocalDateTime& now)
+        : file_(openFile(path, "wb")) {
+        dosTime_ = static_cast<unsigned>((now.hour << 11) | (now.minute << 5) | (now.second / 2));
+        dosDate_ = static_cast<unsigned>(((std::max(now.year, 1980) - 1980) << 9) |
+                                         (now.month << 5) | now.day);
     }
     ~ZipWriter() {
         if (stream_) deflateEnd(stream_.get());
@@ -371,11 +370,16 @@ bool isPlainNumberCell(std::string_view text, double& value) {
 
 bool writeXlsxWorkbook(const ListStore& list, const std::filesystem::path& path,
                        std::string* error) {
+    return writeXlsxWorkbook(list, path, SystemClock(), error);
+}
+
+bool writeXlsxWorkbook(const ListStore& list, const std::filesystem::path& path, const Clock& clock,
+                       std::string* error) {
     if (list.rowCount() + 1 > kWorkbookMaxRows || list.columnCount() > kWorkbookMaxColumns) {
         setError(error, "行数或列数超出了表格的上限");
         return false;
     }
-    ZipWriter zip(path);
+    ZipWriter zip(path, clock.now());
     if (!zip.ok()) {
         setError(error, "无法创建表格文件");
         return false;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "lists/list_store.h"
+#include "text/clock.h"
 
 namespace korvalo::lists {
 
@@ -24,6 +25,9 @@ inline constexpr int kWorkbookMaxColumns = 16384;
 // character widths). Returns false, with a short reason in `error`, when the file could not
 // be written; the caller removes what is left of it.
 bool writeXlsxWorkbook(const ListStore& list, const std::filesystem::path& path,
+                       std::string* error = nullptr);
+// The same, with the members' time stamps taken from `clock`.
+bool writeXlsxWorkbook(const ListStore& list, const std::filesystem::path& path, const Clock& clock,
                        std::string* error = nullptr);
 
 // Whether a cell text becomes a number cell, and its value when it does.

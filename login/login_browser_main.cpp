@@ -11,7 +11,6 @@
 #include <mutex>
 #include <thread>
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
 #else
 #include <unistd.h>
@@ -19,14 +18,15 @@
 
 #include "login/login_pipe.h"
 #include "login/login_window.h"
+#include "login/message_output.h"
 #include "ui/qt_translations.h"
 
 namespace {
 
 using namespace korvalo;
 
-constexpr int kIn = 0, kOut = 1, kErr = 2;
-int g_out = -1;  // the pipe to the program; standard output goes to standard error
+constexpr int kIn = 0;
+int g_out = -1;  // the pipe to the program; standard output goes elsewhere
 
 // The reading thread hands lines to the window only while the window lives.
 std::mutex g_windowMutex;
@@ -39,25 +39,12 @@ int readSome(int fd, char* buffer, unsigned size) {
 int writeSome(int fd, const char* data, unsigned size) {
     return ::_write(fd, data, size);
 }
-// Keeps the pipe to the program for the messages alone.
-int takeOverOutput() {
-    ::_setmode(kIn, _O_BINARY);
-    const int out = ::_dup(kOut);
-    if (out >= 0) ::_setmode(out, _O_BINARY);
-    ::_dup2(kErr, kOut);
-    return out;
-}
 #else
 int readSome(int fd, char* buffer, unsigned size) {
     return int(::read(fd, buffer, size));
 }
 int writeSome(int fd, const char* data, unsigned size) {
     return int(::write(fd, data, size));
-}
-int takeOverOutput() {
-    const int out = ::dup(kOut);
-    ::dup2(kErr, kOut);
-    return out;
 }
 #endif
 
@@ -95,7 +82,7 @@ void handle(LoginWindow& window, const loginpipe::Message& m) {
 
 int main(int argc, char** argv) {
     // Stray prints of libraries must not mix into the pipe.
-    g_out = takeOverOutput();
+    g_out = loginpipe::takeStandardOutputForMessages();
 
     // The browser engine needs this before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <cstdio>
 
 #include "login/login_completion.h"
 #include "ui/ui_seams.h"
@@ -36,9 +37,16 @@ LoginProcess::LoginProcess(QString program, Text platformUrl, CookieStore& store
       platformUrl_(std::move(platformUrl)),
       store_(store),
       owner_(owner) {
-    // The browser's own complaints go where the program's go; the pipe carries only lines.
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The pipe carries only messages. The browser's own complaints come over a channel of their
+    // own and go where the program's go (nowhere for a windowed program on Windows, which has
+    // no console): the login program always has a standard error to send stray output to, and
+    // is never stopped by a full channel that nobody reads.
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
     connect(&process_, &QProcess::readyReadStandardOutput, this, &LoginProcess::readMessages);
+    connect(&process_, &QProcess::readyReadStandardError, this, [this] {
+        const QByteArray complaints = process_.readAllStandardError();
+        std::fwrite(complaints.constData(), 1, std::size_t(complaints.size()), stderr);
+    });
     connect(&process_, &QProcess::finished, this,
             [this](int exitCode, QProcess::ExitStatus status) {
                 processEnded(status != QProcess::NormalExit || (exitCode != 0 && !closeRequested_));

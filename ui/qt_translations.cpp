@@ -10,8 +10,11 @@ bool installQtChineseTranslations(const QString& folder) {
     auto* translator = new QTranslator(QCoreApplication::instance());
     const QString from =
         folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"), from) ||
-        !QCoreApplication::installTranslator(translator)) {
+    // Qt's own folder holds one catalogue per module; windeployqt merges those the program uses
+    // into one "qt_" catalogue beside a deployed program.
+    const bool loaded = translator->load(QStringLiteral("qtbase_zh_CN"), from) ||
+                        translator->load(QStringLiteral("qt_zh_CN"), from);
+    if (!loaded || !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return false;
     }

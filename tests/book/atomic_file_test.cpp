@@ -132,5 +132,61 @@ TEST(DataRoot, ShujuBesideTheProgramUnlessOverridden) {
     EXPECT_TRUE(fs::is_directory(other));
 }
 
+// A program unpacked where its user may not write: the book cannot go beside it. (Made here by
+// a program "folder" that is a file, which stops even an administrator.)
+TEST(DataRoot, AnUnwritableProgramFolderOffersTheUsersOwnFolder) {
+    struct Case {
+        const char* name;
+        bool programFolderWritable;
+        bool setting;        // KORVALO_DATA_DIR set
+        bool userBookThere;  // the user's folder holds a book from an earlier start
+        bool accept;         // the answer to the offer
+        bool expectOffer;
+        bool expectUserFolder;
+    };
+    const Case cases[] = {
+        {"writable", true, false, false, false, false, false},
+        {"accepted", false, false, false, true, true, true},
+        {"declined", false, false, false, false, true, false},
+        {"chosen before", false, false, true, false, false, true},
+        {"setting wins", false, true, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        TempFolder temp;
+        fs::path program = temp.path() / U("程序");
+        if (c.programFolderWritable) {
+            fs::create_directory(program);
+        } else {
+            writeBytes(temp.path() / "Program Files", "not a folder");
+            program = temp.path() / "Program Files" / "Korvalo";
+        }
+        const fs::path user = temp.path() / U("用户") / "Korvalo" / "shuju";
+        if (c.userBookThere) fs::create_directories(user);
+        const fs::path set = temp.path() / "set";
+        const std::u8string setting = set.u8string();
+
+        int offers = 0;
+        fs::path offeredFrom, offeredTo;
+        const fs::path root = chooseDataRoot(
+            program, c.setting ? reinterpret_cast<const char*>(setting.c_str()) : nullptr, user,
+            [&](const fs::path& from, const fs::path& to) {
+                ++offers;
+                offeredFrom = from;
+                offeredTo = to;
+                return c.accept;
+            });
+        EXPECT_EQ(offers, c.expectOffer ? 1 : 0) << c.name;
+        if (c.expectOffer) {
+            EXPECT_EQ(offeredFrom, program / "shuju") << c.name;
+            EXPECT_EQ(offeredTo, user) << c.name;
+        }
+        const fs::path expected = c.setting ? set : c.expectUserFolder ? user : program / "shuju";
+        EXPECT_EQ(root, expected) << c.name;
+        EXPECT_EQ(canCreateFilesIn(root),
+                  c.programFolderWritable || c.setting || c.expectUserFolder)
+            << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace korvalo

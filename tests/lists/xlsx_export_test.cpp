@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "book/store_fixture.h"
+#include "lists/workbook_sample.h"
 #include "text/code_page.h"
 #include "text/numbers.h"
 
@@ -28,19 +31,15 @@ std::string commandOutput(const std::string& command, int* status = nullptr) {
     return out;
 }
 
+std::size_t countOf(const std::string& text, std::string_view what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
 TEST(XlsxExport, NumberCellsAreTextsThatReadBackAsTheSameNumber) {
-    struct Case {
-        const char* text;
-        bool number;
-    };
-    const Case cases[] = {
-        {"12", true},     {"-3.5", true}, {"0.25", true},   {"1e-05", true},   {"1e+20", true},
-        {"-0", true},     {"007", false}, {"2.35%", false}, {" 12", false},    {"12 ", false},
-        {"+1", false},    {"1.", false},  {".5", false},    {"0.10", false},   {"1E+20", false},
-        {"inf", false},   {"nan", false}, {"0x1A", false},  {"", false},       {"-", false},
-        {"1e400", false}, {"12a", false}, {"1,000", false}, {"1e+020", false},
-    };
-    for (const Case& c : cases) {
+    for (const testing::NumberCellCase& c : testing::kNumberCellCases) {
         double value = 0;
         EXPECT_EQ(isPlainNumberCell(c.text, value), c.number) << c.text;
         // The rule the cells follow: the text is the plain written form of its own number.
@@ -62,31 +61,23 @@ TEST(XlsxExport, TextsSurviveXmlAndExcelEscapes) {
         fs::temp_directory_path() /
         ("korvalo-xlsx-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
          ".xlsx");
-    ListStore store({{"k", 70}, {"v", 0}});
-    store.appendRow({"a&b<c>d", "\x01x"});
-    store.appendRow({"_x0041_", " lead"});
-    store.appendRow({utf8ToGbk("连衣裙"), "12"});
+    const ListStore store = testing::workbookSample();
+    const korvalo::testing::FixedClock clock;  // 2016-2-10 19:36:39
     std::string error;
-    ASSERT_TRUE(writeXlsxWorkbook(store, path, &error)) << error;
+    ASSERT_TRUE(writeXlsxWorkbook(store, path, clock, &error)) << error;
 
     int status = -1;
     commandOutput("unzip -tq '" + path.string() + "'", &status);
     EXPECT_EQ(status, 0);
+    // Every member carries the clock's time (in the zip format's two-second steps).
+    const std::string members = commandOutput("unzip -ZT '" + path.string() + "'");
+    EXPECT_EQ(countOf(members, "20160210.193638"), 6u) << members;
     const std::string xml =
         commandOutput("unzip -p '" + path.string() + "' xl/worksheets/sheet1.xml");
     fs::remove(path);
     ASSERT_FALSE(xml.empty());
-    EXPECT_NE(xml.find("<t>a&amp;b&lt;c&gt;d</t>"), std::string::npos);
-    // A control character XML cannot hold, and a text that looks like Excel's escape of one.
-    EXPECT_NE(xml.find("<t>_x0001_x</t>"), std::string::npos);
-    EXPECT_NE(xml.find("<t>_x005F_x0041_</t>"), std::string::npos);
-    EXPECT_NE(xml.find("<t xml:space=\"preserve\"> lead</t>"), std::string::npos);
-    EXPECT_NE(xml.find("<t>连衣裙</t>"), std::string::npos);
-    EXPECT_NE(xml.find("<c r=\"B4\"><v>12</v></c>"), std::string::npos);
-    // Only the column with a width gets one (70 pixels = 10 characters, plus Excel's padding).
-    EXPECT_NE(xml.find("<col min=\"1\" max=\"1\" width=\"10.7109375\" customWidth=\"1\"/>"),
-              std::string::npos);
-    EXPECT_EQ(xml.find("<col min=\"2\""), std::string::npos);
+    for (const testing::SheetFragment& f : testing::kWorkbookSampleSheet)
+        EXPECT_EQ(xml.find(f.xml) != std::string::npos, f.present) << f.xml;
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 namespace korvalo::ui {
 namespace {
@@ -37,6 +40,19 @@ TEST(QtTranslations, MessageBoxButtonsReadChineseAndAMissingFileChangesNothing) 
     EXPECT_TRUE(chinese[2].startsWith(QStringLiteral("确定"))) << chinese[2].toStdString();
     EXPECT_TRUE(chinese[3].startsWith(QStringLiteral("取消"))) << chinese[3].toStdString();
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("另存为"));
+
+    // A deployed program's folder holds only the catalogue windeployqt merged ("qt_zh_CN").
+    for (QTranslator* installed : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    ASSERT_EQ(buttonTexts(), english);
+    QTemporaryDir deployed;
+    ASSERT_TRUE(QFile::copy(
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm"),
+        deployed.filePath(QStringLiteral("qt_zh_CN.qm"))));
+    ASSERT_TRUE(installQtChineseTranslations(deployed.path()));
+    EXPECT_TRUE(buttonTexts()[2].startsWith(QStringLiteral("确定")));
 }
 
 }  // namespace
