@@ -19,6 +19,8 @@
 #include "app/shared_state.h"
 #include "history/history_service.h"
 #include "advanced/history_wiring.h"
+#include "advanced/root_analysis_wiring.h"
+#include "insight/root_words.h"
 
 namespace {
 
@@ -77,6 +79,9 @@ int main(int argc, char** argv) {
     korvalo::sharedState().dataRoot = korvalo::prepareDataRoot(
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()),
         dataDirSetting);
+    korvalo::insight::setRootWordPlaces(
+        korvalo::sharedState().dataRoot,
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()));
 
     static const korvalo::SystemClock clock;
     const auto history = korvalo::history::startHistory(korvalo::sharedState().dataRoot);
@@ -90,6 +95,7 @@ int main(int argc, char** argv) {
             korvalo::wireKeywordFilterAndDeduplication(advanced);
             korvalo::wireKeywordMarks(advanced, korvalo::keywordMarksOf(window, clock));
             historyEntry->attach(advanced);
+            korvalo::wireRootAnalysis(advanced);
         });
     // Closing the main window ends the program, whatever other window is open. exit() rather
     // than quit(): quit() first asks every window to close and gives up when one refuses, and

@@ -1,0 +1,552 @@
+#include "insight/root_analysis_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "insight/root_dictionary.h"
+#include "insight/root_words.h"
+#include "lists/check_list_view.h"
+#include "lists/list_commands.h"
+#include "lists/result_list_widgets.h"
+#include "text/numbers.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
+
+namespace korvalo::insight {
+namespace {
+
+using lists::CheckListView;
+using lists::ResultListKind;
+
+Text gbk(const QString& text) {
+    return toText(text);
+}
+
+// A figure rounded to `decimals` places, in the lists' number form.
+Text figure(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return numberText(std::round(value * scale) / scale);
+}
+
+template <class Control>
+Control* named(Control* control, const char* name, const QString& purpose = {}) {
+    control->setObjectName(QString::fromUtf8(name));
+    control->setAccessibleDescription(QString::fromUtf8(name));
+    if (!purpose.isEmpty()) control->setAccessibleName(purpose);
+    return control;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setAccessibleDescription(QString::fromUtf8(name));
+    return b;
+}
+
+CheckListView* table(QWidget* parent, const char* name, const QString& purpose,
+                     const std::vector<std::pair<QString, int>>& columns) {
+    std::vector<lists::ColumnSpec> specs;
+    for (const auto& [title, width] : columns) specs.push_back({gbk(title), width});
+    auto* list = named(new CheckListView(specs, parent), name, purpose);
+    return list;
+}
+
+// The list commands on a table's context menu, as on the other tables; returns the menu.
+QMenu* tableMenu(CheckListView* list, QWidget* window) {
+    static RangeCheckState range;  // the windows' tables share one range check, like a form's
+    auto* menu = new QMenu(list);
+    for (const QString& item :
+         {QStringLiteral("全选"), QStringLiteral("全部取消选中"), QStringLiteral("反选"),
+          QStringLiteral("复制勾选"), QStringLiteral("导出到表格")}) {
+        QAction* action = menu->addAction(item);
+        action->setObjectName(item);
+        if (auto command = lists::listCommandFor(item, list, window, range))
+            QObject::connect(action, &QAction::triggered, window, command);
+    }
+    list->setContextMenu(menu);
+    return menu;
+}
+
+QComboBox* trafficBox(QWidget* parent) {
+    auto* box = named(new QComboBox(parent), "trafficKind", QStringLiteral("流量"));
+    box->addItems({QStringLiteral("站内"), QStringLiteral("站外"), QStringLiteral("PC"),
+                   QStringLiteral("无线")});
+    return box;
+}
+
+const QStringList kRootTitles = {QStringLiteral("词根"),           QStringLiteral("关键词数"),
+                                 QStringLiteral("展现指数"),       QStringLiteral("点击指数"),
+                                 QStringLiteral("点击率"),         QStringLiteral("点击转化率"),
+                                 QStringLiteral("市场均价"),       QStringLiteral("竞争度"),
+                                 QStringLiteral("每百元预计成交"), QStringLiteral("机会分")};
+
+double sortKey(const RootRow& r, int column) {
+    switch (column) {
+        case 1:
+            return r.keywordCount;
+        case 2:
+            return r.impressions;
+        case 3:
+            return r.clicks;
+        case 4:
+            return r.clickRate;
+        case 5:
+            return r.conversion;
+        case 6:
+            return r.price;
+        case 7:
+            return r.competition;
+        case 8:
+            return r.scored.ordersPerHundred;
+        default:
+            return r.scored.score;
+    }
+}
+
+}  // namespace
+
+RootAnalysisWindow::RootAnalysisWindow(CheckListView* source, ResultListKind kind, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      source_(source),
+      kind_(kind),
+      alive_(std::make_shared<bool>(true)) {
+    setObjectName(QStringLiteral("词根分析"));
+    setWindowTitle(QStringLiteral("词根分析"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1100, 700);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("分析："), this));
+    scope_ = named(new QComboBox(this), "rowScope", QStringLiteral("分析的关键词"));
+    scope_->addItems({QStringLiteral("全部关键词"), QStringLiteral("勾选的关键词")});
+    bool anyChecked = false;
+    if (source_)
+        source_->readRows([&](const lists::ListStore& store) {
+            for (int r = 0; r < store.rowCount() && !anyChecked; ++r)
+                anyChecked = store.checkState(r) == 1;
+        });
+    scope_->setCurrentIndex(anyChecked ? 1 : 0);
+    bar->addWidget(scope_);
+    auto* trafficLabel = new QLabel(QStringLiteral("流量："), this);
+    traffic_ = trafficBox(this);
+    bar->addWidget(trafficLabel);
+    bar->addWidget(traffic_);
+    trafficLabel->setVisible(kind_ == ResultListKind::Batch);
+    traffic_->setVisible(kind_ == ResultListKind::Batch);
+    bar->addWidget(new QLabel(QStringLiteral("筛选词根："), this));
+    filter_ = named(new QLineEdit(this), "rootFilter", QStringLiteral("筛选词根"));
+    filter_->setPlaceholderText(QStringLiteral("词根中含有的字"));
+    filter_->setClearButtonEnabled(true);
+    bar->addWidget(filter_, 1);
+    bar->addWidget(new QLabel(QStringLiteral("最少关键词数："), this));
+    minKeywords_ = named(new QSpinBox(this), "minKeywords", QStringLiteral("最少关键词数"));
+    minKeywords_->setRange(1, 1000000);
+    minKeywords_->setValue(2);
+    bar->addWidget(minKeywords_);
+    auto* again = button(this, "reanalyseButton", QStringLiteral("重新分析"));
+    bar->addWidget(again);
+    layout->addLayout(bar);
+
+    auto* formula =
+        named(new QLabel(QString::fromUtf8(opportunityFormulaText()), this), "formulaLabel");
+    formula->setTextFormat(Qt::PlainText);
+    formula->setWordWrap(true);
+    formula->setStyleSheet(QStringLiteral("color: #555;"));
+    layout->addWidget(formula);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    std::vector<std::pair<QString, int>> rootColumns;
+    const int widths[] = {140, 70, 100, 100, 70, 80, 80, 80, 110, 70};
+    for (int i = 0; i < kRootTitles.size(); ++i) rootColumns.push_back({kRootTitles[i], widths[i]});
+    roots_ = table(split, "rootTable", QStringLiteral("词根"), rootColumns);
+    keywords_ = table(split, "rootKeywordTable", QStringLiteral("含所选词根的关键词"),
+                      {{QStringLiteral("关键词"), 220},
+                       {QStringLiteral("展现指数"), 100},
+                       {QStringLiteral("点击指数"), 100},
+                       {QStringLiteral("点击转化率"), 80},
+                       {QStringLiteral("市场均价"), 80},
+                       {QStringLiteral("竞争度"), 80},
+                       {QStringLiteral("每百元预计成交"), 110},
+                       {QStringLiteral("机会分"), 70}});
+    split->addWidget(roots_);
+    split->addWidget(keywords_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+
+    auto* actions = new QHBoxLayout;
+    auto* check = button(this, "checkSourceButton", QStringLiteral("在列表中勾选这些关键词"));
+    check->setToolTip(QStringLiteral("在原列表中只勾选含所选词根的关键词，再用列表的复制、导出"));
+    auto* exportRoots = button(this, "exportRootsButton", QStringLiteral("导出词根表"));
+    dictionaryWord_ = named(new QLineEdit(this), "dictionaryWord", QStringLiteral("词根词典的词"));
+    dictionaryWord_->setPlaceholderText(QStringLiteral("要加入词根词典的词"));
+    auto* addWord = button(this, "addWordButton", QStringLiteral("加入词根词典"));
+    status_ = named(new QLabel(this), "insightStatus");
+    status_->setTextFormat(Qt::PlainText);
+    actions->addWidget(check);
+    actions->addWidget(exportRoots);
+    actions->addSpacing(24);
+    actions->addWidget(dictionaryWord_);
+    actions->addWidget(addWord);
+    actions->addSpacing(24);
+    actions->addWidget(status_, 1);
+    layout->addLayout(actions);
+
+    QMenu* menu = tableMenu(roots_, this);
+    menu->addSeparator();
+    QAction* checkItem = menu->addAction(QStringLiteral("在列表中勾选含这些词根的关键词"));
+    QAction* addItem = menu->addAction(QStringLiteral("加入词根词典"));
+    tableMenu(keywords_, this);
+
+    roots_->horizontalHeader()->setToolTip(QString::fromUtf8(opportunityFormulaText()));
+    connect(roots_, &CheckListView::headerClicked, this, &RootAnalysisWindow::sortBy);
+    connect(roots_, &CheckListView::userCheckChanged, this, [this] { fillKeywordTable(); });
+    connect(roots_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        const std::vector<Text> chosen = chosenRoots();
+        if (!chosen.empty()) dictionaryWord_->setText(toQString(chosen.front()));
+        fillKeywordTable();
+    });
+    connect(filter_, &QLineEdit::textChanged, this, [this] { fillRootTable(); });
+    connect(minKeywords_, &QSpinBox::valueChanged, this, [this] {
+        scoreRoots(analysis_.roots, minKeywords_->value());
+        fillRootTable();
+    });
+    connect(again, &QPushButton::clicked, this, &RootAnalysisWindow::analyse);
+    connect(scope_, &QComboBox::activated, this, &RootAnalysisWindow::analyse);
+    connect(traffic_, &QComboBox::activated, this, &RootAnalysisWindow::analyse);
+    const auto checkInSource = [this] {
+        if (chosenRoots().empty()) {
+            ui::seams().message(this, QStringLiteral("请先勾选或选中词根"));
+            return;
+        }
+        if (!source_) {
+            ui::seams().failure(this, QStringLiteral("原来的列表已经关闭"));
+            return;
+        }
+        const int n = checkKeywordsInSource();
+        say(QStringLiteral("已在列表中勾选 %1 个关键词").arg(n));
+    };
+    connect(check, &QPushButton::clicked, this, checkInSource);
+    connect(checkItem, &QAction::triggered, this, checkInSource);
+    connect(exportRoots, &QPushButton::clicked, this, [this] { lists::exportList(roots_, this); });
+    const auto addTyped = [this] { addDictionaryWord(dictionaryWord_->text()); };
+    connect(addWord, &QPushButton::clicked, this, addTyped);
+    connect(dictionaryWord_, &QLineEdit::returnPressed, this, addTyped);
+    connect(addItem, &QAction::triggered, this, [this] {
+        const std::vector<Text> chosen = chosenRoots();
+        if (chosen.empty()) {
+            addDictionaryWord(dictionaryWord_->text());
+            return;
+        }
+        for (const Text& root : chosen) addDictionaryWord(toQString(root));
+    });
+
+    analyse();
+}
+
+RootAnalysisWindow::~RootAnalysisWindow() {
+    *alive_ = false;
+    if (worker_.joinable()) worker_.join();
+}
+
+void RootAnalysisWindow::say(const QString& text) {
+    status_->setText(text);
+}
+
+void RootAnalysisWindow::analyse() {
+    if (worker_.joinable()) worker_.join();
+    std::vector<KeywordFigures> rows;
+    if (source_) {
+        const bool checkedOnly = scope_->currentIndex() == 1;
+        const auto traffic = static_cast<TrafficKind>(std::max(0, traffic_->currentIndex()));
+        source_->readRows([&](const lists::ListStore& store) {
+            rows = keywordFigures(store, kind_, traffic, checkedOnly);
+        });
+    }
+    say(QStringLiteral("正在分析 %1 个关键词……").arg(rows.size()));
+    setCursor(Qt::BusyCursor);
+    auto input = std::make_shared<std::vector<KeywordFigures>>(std::move(rows));
+    QPointer<RootAnalysisWindow> self(this);
+    std::shared_ptr<bool> alive = alive_;
+    worker_ = std::thread([self, alive, input] {
+        SegmenterLoad load = currentSegmenter();
+        auto result = std::make_shared<RootAnalysis>();
+        if (load.segmenter) *result = analyseRoots(*input, *load.segmenter);
+        // Back to the window thread; the window may be gone by then.
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, alive, input, result, problem = load.problem] {
+                if (!*alive || !self) return;
+                self->unsetCursor();
+                if (!problem.empty()) {
+                    self->say(QString::fromStdString(problem));
+                    ui::seams().failure(self, QString::fromStdString(problem));
+                    return;
+                }
+                self->keywordRows_ = std::move(*input);
+                self->analysis_ = std::move(*result);
+                self->showAnalysis();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RootAnalysisWindow::showAnalysis() {
+    scoreRoots(analysis_.roots, minKeywords_->value());
+    fillRootTable();
+    fillKeywordTable();
+    say(QStringLiteral("%1 个关键词，%2 个词根")
+            .arg(keywordRows_.size())
+            .arg(analysis_.roots.size()));
+    emit analysisShown();
+}
+
+void RootAnalysisWindow::fillRootTable() {
+    const Text needle = gbk(filter_->text().trimmed());
+    const Text foldedNeedle = foldKeyword(needle);
+    const int least = minKeywords_->value();
+    shown_.clear();
+    for (std::size_t i = 0; i < analysis_.roots.size(); ++i) {
+        const RootRow& r = analysis_.roots[i];
+        if (r.keywordCount < least) continue;
+        if (!foldedNeedle.empty() && korvalo::find(r.root, foldedNeedle, 1) == kNotFound) continue;
+        shown_.push_back(i);
+    }
+    const auto& roots = analysis_.roots;
+    const int column = sortColumn_;
+    const bool down = sortDescending_;
+    std::stable_sort(shown_.begin(), shown_.end(), [&](std::size_t a, std::size_t b) {
+        if (column == 0)
+            return down ? roots[b].root < roots[a].root : roots[a].root < roots[b].root;
+        const double x = sortKey(roots[a], column), y = sortKey(roots[b], column);
+        return down ? x > y : x < y;
+    });
+    std::vector<std::vector<Text>> rows;
+    rows.reserve(shown_.size());
+    for (std::size_t i : shown_) {
+        const RootRow& r = roots[i];
+        rows.push_back({r.root, countText(r.keywordCount), figure(r.impressions, 0),
+                        figure(r.clicks, 2), figure(r.clickRate, 2), figure(r.conversion, 2),
+                        figure(r.price, 2), figure(r.competition, 1),
+                        figure(r.scored.ordersPerHundred, 3), figure(r.scored.score, 1)});
+    }
+    for (int c = 0; c < kRootTitles.size(); ++c) {
+        QString title = kRootTitles[c];
+        if (c == sortColumn_) title += sortDescending_ ? QStringLiteral("↓") : QStringLiteral("↑");
+        roots_->setColumnTitle(c, gbk(title));
+    }
+    roots_->deleteAllRows();
+    roots_->appendRows(rows);
+}
+
+std::vector<Text> RootAnalysisWindow::chosenRoots() {
+    std::vector<Text> chosen;
+    const int count = std::min<int>(roots_->rowCount(), static_cast<int>(shown_.size()));
+    for (int r = 0; r < count; ++r)
+        if (roots_->checkState(r) == 1) chosen.push_back(analysis_.roots[shown_[r]].root);
+    if (chosen.empty()) {
+        const int r = roots_->selectedRow();
+        if (r >= 0 && r < count) chosen.push_back(analysis_.roots[shown_[r]].root);
+    }
+    return chosen;
+}
+
+// The analysed keywords that hold any of the chosen roots, in their list order.
+static std::vector<std::uint32_t> keywordsOf(const RootAnalysis& a,
+                                             const std::vector<Text>& roots) {
+    std::unordered_set<std::string_view> wanted(roots.begin(), roots.end());
+    std::vector<std::uint32_t> out;
+    for (const RootRow& r : a.roots)
+        if (wanted.count(r.root)) out.insert(out.end(), r.keywords.begin(), r.keywords.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+void RootAnalysisWindow::fillKeywordTable() {
+    const std::vector<std::uint32_t> held = keywordsOf(analysis_, chosenRoots());
+    std::vector<std::uint32_t> order(held);
+    // Best opportunities first.
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return analysis_.keywordScores[a].score > analysis_.keywordScores[b].score;
+    });
+    std::vector<std::vector<Text>> rows;
+    rows.reserve(order.size());
+    for (std::uint32_t k : order) {
+        const KeywordFigures& f = keywordRows_[k];
+        const Scored& s = analysis_.keywordScores[k];
+        rows.push_back({f.keyword, figure(f.impressions, 0), figure(f.clicks, 2),
+                        figure(f.conversion, 2), figure(f.price, 2), figure(f.competition, 1),
+                        figure(s.ordersPerHundred, 3), figure(s.score, 1)});
+    }
+    keywords_->deleteAllRows();
+    keywords_->appendRows(rows);
+}
+
+int RootAnalysisWindow::checkKeywordsInSource() {
+    if (!source_) return 0;
+    std::unordered_set<lists::RowId> ids;
+    for (std::uint32_t k : keywordsOf(analysis_, chosenRoots())) ids.insert(keywordRows_[k].rowId);
+    int checked = 0;
+    source_->editRows(lists::CheckListModel::EditScope::CheckStates, [&](lists::ListStore& store) {
+        for (int r = 0; r < store.rowCount(); ++r) {
+            const bool hold = ids.count(store.rowId(r)) > 0;
+            store.setCheckState(r, hold ? 1 : 0);
+            checked += hold;
+        }
+    });
+    return checked;
+}
+
+void RootAnalysisWindow::addDictionaryWord(const QString& word) {
+    const std::filesystem::path folder = rootWordDataFolder();
+    const AddWordResult result = addSellerWord(folder, gbk(word));
+    switch (result.outcome) {
+        case AddWordOutcome::Added:
+            say(QStringLiteral("已加入词根词典：%1").arg(word.trimmed()));
+            analyse();
+            return;
+        case AddWordOutcome::AlreadyThere:
+            say(QStringLiteral("词根词典里已经有：%1").arg(word.trimmed()));
+            return;
+        case AddWordOutcome::Empty:
+            ui::seams().message(this, QStringLiteral("请输入要加入词根词典的词"));
+            return;
+        case AddWordOutcome::Busy:
+            ui::seams().failure(this, QStringLiteral("数据文件夹正被另一个程序使用，请稍后再试"));
+            return;
+        case AddWordOutcome::Failed:
+            ui::seams().failure(
+                this,
+                QStringLiteral("无法写入词根词典：%1").arg(QString::fromStdString(result.error)));
+            return;
+    }
+}
+
+void RootAnalysisWindow::sortBy(int column) {
+    if (column < 0 || column >= kRootTitles.size()) return;
+    if (column == sortColumn_) {
+        sortDescending_ = !sortDescending_;
+    } else {
+        sortColumn_ = column;
+        sortDescending_ = column != 0;
+    }
+    fillRootTable();
+}
+
+// --- two runs by root ---
+
+RootComparisonWindow::RootComparisonWindow(std::vector<std::vector<Text>> olderRows,
+                                           std::vector<std::vector<Text>> newerRows,
+                                           ResultListKind kind, const QString& olderCaption,
+                                           const QString& newerCaption, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      older_(std::move(olderRows)),
+      newer_(std::move(newerRows)),
+      kind_(kind) {
+    setObjectName(QStringLiteral("词根对比"));
+    setWindowTitle(QStringLiteral("词根分析 - 两次查询按词根对比"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1000, 640);
+    auto* layout = new QVBoxLayout(this);
+    auto* runs =
+        new QLabel(QStringLiteral("较早：%1    较新：%2").arg(olderCaption, newerCaption), this);
+    runs->setTextFormat(Qt::PlainText);
+    layout->addWidget(runs);
+    auto* bar = new QHBoxLayout;
+    auto* trafficLabel = new QLabel(QStringLiteral("流量："), this);
+    traffic_ = trafficBox(this);
+    bar->addWidget(trafficLabel);
+    bar->addWidget(traffic_);
+    trafficLabel->setVisible(kind_ == ResultListKind::Batch);
+    traffic_->setVisible(kind_ == ResultListKind::Batch);
+    bar->addWidget(new QLabel(QStringLiteral("筛选词根："), this));
+    filter_ = named(new QLineEdit(this), "rootFilter", QStringLiteral("筛选词根"));
+    filter_->setClearButtonEnabled(true);
+    bar->addWidget(filter_, 1);
+    auto* exportTable = button(this, "exportRootsButton", QStringLiteral("导出词根表"));
+    bar->addWidget(exportTable);
+    layout->addLayout(bar);
+    caption_ = named(new QLabel(this), "compareRootsCaption");
+    caption_->setTextFormat(Qt::PlainText);
+    layout->addWidget(caption_);
+    table_ = insight::table(this, "rootChangeTable", QStringLiteral("词根对比"),
+                            {{QStringLiteral("词根"), 140},
+                             {QStringLiteral("旧关键词数"), 80},
+                             {QStringLiteral("新关键词数"), 80},
+                             {QStringLiteral("旧点击指数"), 100},
+                             {QStringLiteral("新点击指数"), 100},
+                             {QStringLiteral("点击指数变化"), 100},
+                             {QStringLiteral("旧展现指数"), 100},
+                             {QStringLiteral("新展现指数"), 100},
+                             {QStringLiteral("旧机会分"), 70},
+                             {QStringLiteral("新机会分"), 70}});
+    tableMenu(table_, this);
+    layout->addWidget(table_, 1);
+    connect(traffic_, &QComboBox::activated, this, &RootComparisonWindow::compare);
+    connect(filter_, &QLineEdit::textChanged, this, &RootComparisonWindow::fill);
+    connect(exportTable, &QPushButton::clicked, this, [this] { lists::exportList(table_, this); });
+    compare();
+}
+
+void RootComparisonWindow::compare() {
+    SegmenterLoad load = currentSegmenter();
+    if (!load.segmenter) {
+        caption_->setText(QString::fromStdString(load.problem));
+        ui::seams().failure(this, QString::fromStdString(load.problem));
+        return;
+    }
+    const auto traffic = static_cast<TrafficKind>(std::max(0, traffic_->currentIndex()));
+    changes_ = compareRoots(keywordFigures(older_, kind_, traffic),
+                            keywordFigures(newer_, kind_, traffic), *load.segmenter);
+    fill();
+}
+
+void RootComparisonWindow::fill() {
+    const Text needle = foldKeyword(gbk(filter_->text().trimmed()));
+    std::vector<std::vector<Text>> rows;
+    int grew = 0, shrank = 0;
+    for (const RootChange& c : changes_) {
+        if (!needle.empty() && korvalo::find(c.root, needle, 1) == kNotFound) continue;
+        const double change = c.newerClicks - c.olderClicks;
+        grew += change > 0;
+        shrank += change < 0;
+        rows.push_back({c.root, countText(c.olderCount), countText(c.newerCount),
+                        figure(c.olderClicks, 2), figure(c.newerClicks, 2), figure(change, 2),
+                        figure(c.olderImpressions, 0), figure(c.newerImpressions, 0),
+                        figure(c.olderScore, 1), figure(c.newerScore, 1)});
+    }
+    table_->deleteAllRows();
+    table_->appendRows(rows);
+    caption_->setText(
+        QStringLiteral("共 %1 个词根：点击指数增长的 %2 个（在上），减少的 %3 个（在下）")
+            .arg(rows.size())
+            .arg(grew)
+            .arg(shrank));
+}
+
+void addRootAnalysisItem(QMenu* menu, CheckListView* list, ResultListKind kind, QWidget* owner) {
+    menu->addSeparator();
+    QAction* action = menu->addAction(QStringLiteral("词根分析"));
+    action->setObjectName(QStringLiteral("词根分析"));
+    QObject::connect(action, &QAction::triggered, owner, [list, kind, owner] {
+        auto* window = new RootAnalysisWindow(list, kind, owner);
+        window->show();
+        window->raise();
+    });
+}
+
+}  // namespace korvalo::insight
