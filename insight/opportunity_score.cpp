@@ -41,7 +41,8 @@ std::vector<Scored> opportunityScores(const std::vector<ScoreFigures>& rows) {
 }
 
 const char* opportunityFormulaText() {
-    return "每百元预计成交 = 100 ÷ 市场均价 × 点击转化率%（100 元按市场均价买到的点击 × 转化率）\n"
+    return "每百元预计成交 = 100 ÷ 市场均价（元）× 点击转化率%（100 元按市场均价买到的点击 × "
+           "转化率；关键词获取列表的均价以分计，先除以 100）\n"
            "机会分 = 100 × 原始分 ÷ 表中最高原始分；原始分 = 每百元预计成交 × ln(1 + 点击指数) ÷ "
            "(1 + 竞争度 ÷ 表中平均竞争度)\n"
            "量越大、每百元成交越多、竞争越小，机会分越高；没有均价或转化率的词为 0 分。";

@@ -268,20 +268,21 @@ void RootAnalysisWindow::say(const QString& text) {
 
 void RootAnalysisWindow::analyse() {
     if (worker_.joinable()) worker_.join();
-    std::vector<KeywordFigures> rows;
-    if (source_) {
-        const bool checkedOnly = scope_->currentIndex() == 1;
-        const auto traffic = static_cast<TrafficKind>(std::max(0, traffic_->currentIndex()));
-        source_->readRows([&](const lists::ListStore& store) {
-            rows = keywordFigures(store, kind_, traffic, checkedOnly);
-        });
-    }
-    say(QStringLiteral("正在分析 %1 个关键词……").arg(rows.size()));
+    // The window thread only copies the list (one buffer); reading the figures and cutting
+    // the keywords happen on the worker.
+    auto snapshot = std::make_shared<lists::ListStore>();
+    if (source_) source_->readRows([&](const lists::ListStore& store) { *snapshot = store; });
+    const bool checkedOnly = scope_->currentIndex() == 1;
+    const auto traffic = static_cast<TrafficKind>(std::max(0, traffic_->currentIndex()));
+    say(QStringLiteral("正在分析……"));
     setCursor(Qt::BusyCursor);
-    auto input = std::make_shared<std::vector<KeywordFigures>>(std::move(rows));
     QPointer<RootAnalysisWindow> self(this);
     std::shared_ptr<bool> alive = alive_;
-    worker_ = std::thread([self, alive, input] {
+    const ResultListKind kind = kind_;
+    worker_ = std::thread([self, alive, snapshot, kind, traffic, checkedOnly] {
+        auto input = std::make_shared<std::vector<KeywordFigures>>(
+            keywordFigures(*snapshot, kind, traffic, checkedOnly));
+        snapshot->clearRows();
         SegmenterLoad load = currentSegmenter();
         auto result = std::make_shared<RootAnalysis>();
         if (load.segmenter) *result = analyseRoots(*input, *load.segmenter);

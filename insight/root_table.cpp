@@ -10,18 +10,21 @@ namespace {
 
 using lists::ResultListKind;
 
-// The columns of keyword, 展现指数, 点击指数, 点击率, 点击转化率, 市场均价, 竞争度.
+// The columns of keyword, 展现指数, 点击指数, 点击率, 点击转化率, 市场均价, 竞争度, and
+// what one unit of the price column is in yuan.
 struct FigureColumns {
     int keyword, impressions, clicks, clickRate, conversion, price, competition;
+    double yuanPerPriceUnit;
 };
 
 FigureColumns columnsOf(ResultListKind kind, TrafficKind traffic) {
     if (kind == ResultListKind::Batch) {
         static const int kFirst[] = {2, 9, 16, 23};  // 站内, 站外, PC, 无线: 展现占比 first
         const int f = kFirst[static_cast<int>(traffic)];
-        return {1, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6};
+        return {1, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, 1.0};
     }
-    return {1, 2, 3, 4, 5, 6, 7};
+    // The related list shows the platform's price as received, in fen.
+    return {1, 2, 3, 4, 5, 6, 7, 0.01};
 }
 
 template <class Cell>
@@ -34,6 +37,7 @@ bool readRow(const FigureColumns& c, Cell cell, KeywordFigures& out) {
     out.clickRate = numberOfText(cell(c.clickRate));
     out.conversion = numberOfText(cell(c.conversion));
     out.price = numberOfText(cell(c.price));
+    out.priceYuan = out.price * c.yuanPerPriceUnit;
     out.competition = numberOfText(cell(c.competition));
     return true;
 }
@@ -81,8 +85,8 @@ std::vector<KeywordFigures> keywordFigures(const std::vector<std::vector<Text>>&
 RootAnalysis analyseRoots(const std::vector<KeywordFigures>& keywords, const Segmenter& segmenter) {
     RootAnalysis analysis;
     struct Sums {
-        double weightedRate = 0, weightedConversion = 0, weightedPrice = 0;
-        double rate = 0, conversion = 0, price = 0;
+        double weightedRate = 0, weightedConversion = 0, weightedPrice = 0, weightedYuan = 0;
+        double rate = 0, conversion = 0, price = 0, yuan = 0;
     };
     std::vector<Sums> sums;
     std::unordered_map<Text, std::uint32_t, TextHash, std::equal_to<>> index;
@@ -93,7 +97,7 @@ RootAnalysis analyseRoots(const std::vector<KeywordFigures>& keywords, const Seg
     figures.reserve(keywords.size());
     for (std::uint32_t k = 0; k < keywords.size(); ++k) {
         const KeywordFigures& kw = keywords[k];
-        figures.push_back({kw.clicks, kw.conversion, kw.price, kw.competition});
+        figures.push_back({kw.clicks, kw.conversion, kw.priceYuan, kw.competition});
         segmenter.segment(kw.keyword, scratch, words);
         held.clear();
         for (std::string_view w : words) {
@@ -119,9 +123,11 @@ RootAnalysis analyseRoots(const std::vector<KeywordFigures>& keywords, const Seg
             s.weightedRate += kw.clickRate * kw.clicks;
             s.weightedConversion += kw.conversion * kw.clicks;
             s.weightedPrice += kw.price * kw.clicks;
+            s.weightedYuan += kw.priceYuan * kw.clicks;
             s.rate += kw.clickRate;
             s.conversion += kw.conversion;
             s.price += kw.price;
+            s.yuan += kw.priceYuan;
             r.keywords.push_back(k);
         }
     }
@@ -133,10 +139,12 @@ RootAnalysis analyseRoots(const std::vector<KeywordFigures>& keywords, const Seg
             r.clickRate = s.weightedRate / r.clicks;
             r.conversion = s.weightedConversion / r.clicks;
             r.price = s.weightedPrice / r.clicks;
+            r.priceYuan = s.weightedYuan / r.clicks;
         } else {
             r.clickRate = s.rate / n;
             r.conversion = s.conversion / n;
             r.price = s.price / n;
+            r.priceYuan = s.yuan / n;
         }
         r.competition /= n;
     }
@@ -151,7 +159,7 @@ void scoreRoots(std::vector<RootRow>& roots, int minKeywords) {
         roots[i].scored = {};
         if (roots[i].keywordCount < minKeywords) continue;
         const RootRow& r = roots[i];
-        figures.push_back({r.clicks, r.conversion, r.price, r.competition});
+        figures.push_back({r.clicks, r.conversion, r.priceYuan, r.competition});
         counted.push_back(i);
     }
     const std::vector<Scored> scores = opportunityScores(figures);

@@ -21,7 +21,8 @@ struct KeywordFigures {
     double clicks = 0;                     // 点击指数
     double clickRate = 0;                  // 点击率, percent
     double conversion = 0;                 // 点击转化率, percent
-    double price = 0;                      // 市场均价
+    double price = 0;                      // 市场均价 as the list shows it
+    double priceYuan = 0;                  // in yuan: the related list shows fen, batch yuan
     double competition = 0;                // 竞争度
     lists::RowId rowId = lists::kNoRowId;  // the source list's row, when read from one
 };
@@ -42,7 +43,8 @@ struct RootRow {
     double clicks = 0;       // summed
     double clickRate = 0;    // weighted by clicks (plain mean when no keyword has clicks)
     double conversion = 0;   // weighted by clicks (likewise)
-    double price = 0;        // weighted by clicks (likewise)
+    double price = 0;        // weighted by clicks (likewise), as the list shows it
+    double priceYuan = 0;    // the same in yuan
     double competition = 0;  // mean
     Scored scored;           // filled by scoreRoots
     std::vector<std::uint32_t> keywords;  // indexes into the analysed keywords

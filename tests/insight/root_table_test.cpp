@@ -108,7 +108,9 @@ TEST(RootTable, SumsAndClickWeightedMeansPerRoot) {
     // Scored over the roots held by two keywords or more only: 连衣裙 and 新款.
     scoreRoots(a.roots, 2);
     EXPECT_DOUBLE_EQ(root("夏季").scored.score, 0);
-    EXPECT_DOUBLE_EQ(dress.scored.ordersPerHundred, 100 / 2.5 * 5 / 100);
+    // The related list's price is in fen: 2.5 fen buys 4,000 clicks per 100 yuan.
+    EXPECT_DOUBLE_EQ(dress.priceYuan, 0.025);
+    EXPECT_DOUBLE_EQ(dress.scored.ordersPerHundred, 100 / 0.025 * 5 / 100);
     const double best = std::max(dress.scored.score, root("新款").scored.score);
     EXPECT_DOUBLE_EQ(best, 100);
 }
@@ -130,6 +132,7 @@ TEST(RootTable, BatchListFiguresOfTheChosenTrafficKind) {
         EXPECT_EQ(k[0].clickRate, g * 10 + 3);
         EXPECT_EQ(k[0].conversion, g * 10 + 4);
         EXPECT_EQ(k[0].price, g * 10 + 5);
+        EXPECT_EQ(k[0].priceYuan, g * 10 + 5);  // the batch list shows yuan
         EXPECT_EQ(k[0].competition, g * 10 + 6);
     }
     // From a list store: only the checked rows when asked, with their row ids.
