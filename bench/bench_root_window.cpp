@@ -132,18 +132,33 @@ void BM_OpenOnFiftyThousand(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenOnFiftyThousand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+void waitShown(RootAnalysisWindow* w) {
+    QEventLoop loop;
+    QObject::connect(w, &RootAnalysisWindow::analysisShown, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// What a seller sees: the roots ranked, the two best after the seed checked with their
+// keywords below, then the list with those keywords checked; and the table again once the
+// marketplace words the general dictionary lacks are in the seller's dictionary.
 void takePictures(const fs::path& folder) {
     RootAnalysisWindow* w = nullptr;
     openOnce(&w);
     w->resize(1100, 700);
     korvalo::lists::CheckListView* roots = w->rootTable();
-    roots->setCheckState(0, 1);
     roots->setCheckState(1, 1);
-    roots->userCheckChanged(1, 1);
+    roots->setCheckState(2, 1);
+    roots->userCheckChanged(2, 1);
     w->findChild<QPushButton*>(QStringLiteral("checkSourceButton"))->click();
     QCoreApplication::processEvents();
     w->grab().save(QString::fromStdString((folder / "root_analysis.png").string()));
     session->window->grab().save(QString::fromStdString((folder / "related_checked.png").string()));
+    for (const char* word : {"百搭", "中长款", "显瘦"}) {
+        w->addDictionaryWord(QString::fromUtf8(word));
+        waitShown(w);
+    }
+    w->grab().save(QString::fromStdString((folder / "root_analysis_seller_words.png").string()));
     delete w;
 }
 

@@ -309,9 +309,12 @@ void RootAnalysisWindow::showAnalysis() {
     scoreRoots(analysis_.roots, minKeywords_->value());
     fillRootTable();
     fillKeywordTable();
-    say(QStringLiteral("%1 个关键词，%2 个词根")
-            .arg(keywordRows_.size())
-            .arg(analysis_.roots.size()));
+    QString text = QStringLiteral("%1 个关键词，%2 个词根")
+                       .arg(keywordRows_.size())
+                       .arg(analysis_.roots.size());
+    if (!afterAnalysis_.isEmpty()) text = afterAnalysis_ + QStringLiteral("；") + text;
+    afterAnalysis_.clear();
+    say(text);
     emit analysisShown();
 }
 
@@ -417,7 +420,7 @@ void RootAnalysisWindow::addDictionaryWord(const QString& word) {
     const AddWordResult result = addSellerWord(folder, gbk(word));
     switch (result.outcome) {
         case AddWordOutcome::Added:
-            say(QStringLiteral("已加入词根词典：%1").arg(word.trimmed()));
+            afterAnalysis_ = QStringLiteral("已加入词根词典：%1").arg(word.trimmed());
             analyse();
             return;
         case AddWordOutcome::AlreadyThere:

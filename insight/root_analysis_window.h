@@ -64,6 +64,7 @@ class RootAnalysisWindow : public QWidget {
     std::vector<std::size_t> shown_;  // indexes of analysis_.roots in the table's order
     int sortColumn_ = 9;              // 机会分
     bool sortDescending_ = true;
+    QString afterAnalysis_;  // said with the counts once the running analysis is shown
     std::thread worker_;
     std::shared_ptr<bool> alive_;
 
