@@ -132,6 +132,32 @@ void BM_OpenOnFiftyThousand(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenOnFiftyThousand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// Choosing the root every keyword holds: its 50,000 keywords fill the lower table, then all
+// of them are checked in the related list; both on the window thread.
+void BM_ChooseRootOfEveryKeyword(benchmark::State& state) {
+    RootAnalysisWindow* w = nullptr;
+    openOnce(&w);
+    korvalo::lists::CheckListView* roots = w->rootTable();
+    double fillMs = 0, checkMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        roots->setCheckState(0, 1);
+        t.start();
+        roots->userCheckChanged(0, 1);
+        fillMs = std::max(fillMs, t.nsecsElapsed() / 1e6);
+        t.restart();
+        benchmark::DoNotOptimize(w->checkKeywordsInSource());
+        checkMs = std::max(checkMs, t.nsecsElapsed() / 1e6);
+        roots->setCheckState(0, 0);
+        roots->userCheckChanged(0, 0);
+    }
+    state.counters["keyword_table_ms_worst"] = fillMs;
+    state.counters["check_in_list_ms_worst"] = checkMs;
+    state.counters["keywords"] = w->keywordTable()->rowCount();
+    delete w;
+}
+BENCHMARK(BM_ChooseRootOfEveryKeyword)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void waitShown(RootAnalysisWindow* w) {
     QEventLoop loop;
     QObject::connect(w, &RootAnalysisWindow::analysisShown, &loop, &QEventLoop::quit);

@@ -115,6 +115,9 @@ double sortKey(const RootRow& r, int column) {
     }
 }
 
+// The keywords of the chosen roots listed in the lower table, best first.
+constexpr std::size_t kKeywordRowsShown = 2000;
+
 }  // namespace
 
 RootAnalysisWindow::RootAnalysisWindow(CheckListView* source, ResultListKind kind, QWidget* parent)
@@ -381,15 +384,19 @@ static std::vector<std::uint32_t> keywordsOf(const RootAnalysis& a,
 }
 
 void RootAnalysisWindow::fillKeywordTable() {
-    const std::vector<std::uint32_t> held = keywordsOf(analysis_, chosenRoots());
-    std::vector<std::uint32_t> order(held);
-    // Best opportunities first.
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return analysis_.keywordScores[a].score > analysis_.keywordScores[b].score;
-    });
+    std::vector<std::uint32_t> order = keywordsOf(analysis_, chosenRoots());
+    // Best opportunities first; the table lists the best ones only, so that choosing a root
+    // every keyword holds does not stall the window (the source list takes them all).
+    const auto better = [&](std::uint32_t a, std::uint32_t b) {
+        const double x = analysis_.keywordScores[a].score, y = analysis_.keywordScores[b].score;
+        return x != y ? x > y : a < b;
+    };
+    const std::size_t shown = std::min<std::size_t>(order.size(), kKeywordRowsShown);
+    std::partial_sort(order.begin(), order.begin() + shown, order.end(), better);
     std::vector<std::vector<Text>> rows;
-    rows.reserve(order.size());
-    for (std::uint32_t k : order) {
+    rows.reserve(shown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const std::uint32_t k = order[i];
         const KeywordFigures& f = keywordRows_[k];
         const Scored& s = analysis_.keywordScores[k];
         rows.push_back({f.keyword, figure(f.impressions, 0), figure(f.clicks, 2),
@@ -398,6 +405,11 @@ void RootAnalysisWindow::fillKeywordTable() {
     }
     keywords_->deleteAllRows();
     keywords_->appendRows(rows);
+    if (order.size() > shown)
+        say(QStringLiteral("所选词根共有 %1 个关键词，下表列出机会分最高的 %2 个；"
+                           "“在列表中勾选这些关键词”勾选全部")
+                .arg(order.size())
+                .arg(shown));
 }
 
 int RootAnalysisWindow::checkKeywordsInSource() {
