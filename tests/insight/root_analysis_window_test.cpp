@@ -113,6 +113,16 @@ TEST_F(RootAnalysisWindowTest, RelatedRunRankedCheckedAndExported) {
     EXPECT_DOUBLE_EQ(number(roots, seed, 2), impressions);
     EXPECT_NEAR(number(roots, seed, 3), clicks, 0.006);
 
+    // A header click sorts by that column, down first, then up; the title carries the arrow.
+    roots->headerClicked(1);
+    EXPECT_EQ(cell(roots, 0, 0), "连衣裙");
+    EXPECT_EQ(gbkToUtf8(roots->columnTitle(1)), "关键词数↓");
+    EXPECT_EQ(gbkToUtf8(roots->columnTitle(9)), "机会分");
+    roots->headerClicked(1);
+    for (int r = 1; r < roots->rowCount(); ++r)
+        EXPECT_LE(number(roots, r - 1, 1), number(roots, r, 1)) << r;
+    roots->headerClicked(9);
+
     // Filter box and minimum count.
     auto* filter = w->findChild<QLineEdit*>(QStringLiteral("rootFilter"));
     auto* least = w->findChild<QSpinBox*>(QStringLiteral("minKeywords"));
@@ -144,6 +154,18 @@ TEST_F(RootAnalysisWindowTest, RelatedRunRankedCheckedAndExported) {
     EXPECT_EQ(seen, held);
     w->rootTable()->userCheckChanged(women, 1);
     EXPECT_EQ(w->keywordTable()->rowCount(), held);
+
+    // Only the checked rows, when chosen: the 女 keywords just checked.
+    auto* scope = w->findChild<QComboBox*>(QStringLiteral("rowScope"));
+    scope->setCurrentIndex(1);
+    scope->activated(1);
+    waitShown(w);
+    EXPECT_EQ(static_cast<int>(w->analysedKeywords().size()), held);
+    EXPECT_EQ(number(roots, rowOf(roots, "女"), 1), held);
+    scope->setCurrentIndex(0);
+    scope->activated(0);
+    waitShown(w);
+    EXPECT_EQ(w->analysedKeywords().size(), 400u);
 
     // The root table exports as tab text and as a workbook.
     QString chosen, chosenFilter;
