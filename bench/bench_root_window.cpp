@@ -12,12 +12,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 
 #include "advanced/advanced_window.h"
 #include "bench/related_window_session.h"
@@ -25,6 +27,7 @@
 #include "insight/root_dictionary.h"
 #include "insight/root_words.h"
 #include "lists/check_list_view.h"
+#include "lists/result_list_widgets.h"
 #include "text/clock.h"
 #include "tools/simulator.h"
 
@@ -76,7 +79,9 @@ struct OpenFigures {
 };
 
 // Opens the window in the event loop; a zero-interval timer measures the loop's turns.
-OpenFigures openOnce(RootAnalysisWindow** kept = nullptr) {
+OpenFigures openOnce(RootAnalysisWindow** kept = nullptr,
+                     korvalo::lists::CheckListView* source = nullptr) {
+    if (source == nullptr) source = session->window->relatedList();
     OpenFigures figures;
     QEventLoop loop;
     QElapsedTimer clock;
@@ -96,8 +101,7 @@ OpenFigures openOnce(RootAnalysisWindow** kept = nullptr) {
     clock.start();
     turn.start();
     QTimer::singleShot(0, [&] {
-        w = new RootAnalysisWindow(session->window->relatedList(),
-                                   korvalo::lists::ResultListKind::Related);
+        w = new RootAnalysisWindow(source, korvalo::lists::ResultListKind::Related);
         QObject::connect(w, &RootAnalysisWindow::analysisShown, &loop, [&] {
             figures.shownSeconds = clock.nsecsElapsed() / 1e9;
             // A few more turns so a paint of the filled table counts too.
@@ -131,6 +135,50 @@ void BM_OpenOnFiftyThousand(benchmark::State& state) {
     state.counters["longest_cpu_gap_ms_worst"] = worst.longestCpuGapMs;
 }
 BENCHMARK(BM_OpenOnFiftyThousand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A list whose keywords hold many different roots (the simulator's use few): 50,000
+// keywords of four to eight random common characters, so the root table itself is long.
+void BM_OpenOnManyRoots(benchmark::State& state) {
+    static korvalo::lists::CheckListView* many = [] {
+        auto* list = korvalo::lists::createResultList(korvalo::lists::ResultListKind::Related);
+        std::mt19937 random(7);
+        std::vector<std::vector<korvalo::Text>> rows;
+        for (int i = 0; i < kRelatedWords; ++i) {
+            korvalo::Text keyword;
+            for (int n = 4 + static_cast<int>(random() % 5); n > 0; --n) {
+                keyword += static_cast<char>(0xB0 + random() % 24);  // GB2312 level 1 rows
+                keyword += static_cast<char>(0xA1 + random() % 94);
+            }
+            rows.push_back({std::to_string(i + 1), keyword, std::to_string(random() % 900000),
+                            std::to_string(random() % 100000 / 100.0), "3.5", "4.2",
+                            std::to_string(5 + random() % 400), std::to_string(random() % 5000)});
+        }
+        list->appendRows(rows);
+        return list;
+    }();
+    OpenFigures worst;
+    for (auto _ : state) {
+        const OpenFigures run = openOnce(nullptr, many);
+        worst.longestGapMs = std::max(worst.longestGapMs, run.longestGapMs);
+        worst.longestCpuGapMs = std::max(worst.longestCpuGapMs, run.longestCpuGapMs);
+        worst.shownSeconds = std::max(worst.shownSeconds, run.shownSeconds);
+        worst.roots = run.roots;
+    }
+    // Every root, at a minimum count of 1: the table refilled on the window thread.
+    RootAnalysisWindow* w = nullptr;
+    openOnce(&w, many);
+    QElapsedTimer t;
+    t.start();
+    w->findChild<QSpinBox*>(QStringLiteral("minKeywords"))->setValue(1);
+    state.counters["every_root_fill_ms"] = t.nsecsElapsed() / 1e6;
+    state.counters["every_root_count"] = w->rootTable()->rowCount();
+    delete w;
+    state.counters["roots_shown"] = worst.roots;
+    state.counters["shown_s_worst"] = worst.shownSeconds;
+    state.counters["longest_gap_ms_worst"] = worst.longestGapMs;
+    state.counters["longest_cpu_gap_ms_worst"] = worst.longestCpuGapMs;
+}
+BENCHMARK(BM_OpenOnManyRoots)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Choosing the root every keyword holds: its 50,000 keywords fill the lower table, then all
 // of them are checked in the related list; both on the window thread.
