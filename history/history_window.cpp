@@ -27,6 +27,7 @@
 #include "history/series_chart.h"
 #include "history/series_days.h"
 #include "insight/root_analysis_window.h"
+#include "insight/root_comparison_window.h"
 #include "lists/check_list_view.h"
 #include "lists/column_sort.h"
 #include "lists/keyword_marks.h"

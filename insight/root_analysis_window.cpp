@@ -15,6 +15,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "insight/insight_widgets.h"
 #include "insight/root_dictionary.h"
 #include "insight/root_words.h"
 #include "lists/check_list_view.h"
@@ -29,62 +30,6 @@ namespace {
 
 using lists::CheckListView;
 using lists::ResultListKind;
-
-Text gbk(const QString& text) {
-    return toText(text);
-}
-
-// A figure rounded to `decimals` places, in the lists' number form.
-Text figure(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return numberText(std::round(value * scale) / scale);
-}
-
-template <class Control>
-Control* named(Control* control, const char* name, const QString& purpose = {}) {
-    control->setObjectName(QString::fromUtf8(name));
-    control->setAccessibleDescription(QString::fromUtf8(name));
-    if (!purpose.isEmpty()) control->setAccessibleName(purpose);
-    return control;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setAccessibleDescription(QString::fromUtf8(name));
-    return b;
-}
-
-CheckListView* table(QWidget* parent, const char* name, const QString& purpose,
-                     const std::vector<std::pair<QString, int>>& columns) {
-    std::vector<lists::ColumnSpec> specs;
-    for (const auto& [title, width] : columns) specs.push_back({gbk(title), width});
-    auto* list = named(new CheckListView(specs, parent), name, purpose);
-    return list;
-}
-
-// The list commands on a table's context menu, as on the other tables; returns the menu.
-QMenu* tableMenu(CheckListView* list, QWidget* window) {
-    static RangeCheckState range;  // the windows' tables share one range check, like a form's
-    auto* menu = new QMenu(list);
-    for (const QString& item :
-         {QStringLiteral("全选"), QStringLiteral("全部取消选中"), QStringLiteral("反选"),
-          QStringLiteral("复制勾选"), QStringLiteral("导出到表格")}) {
-        QAction* action = menu->addAction(item);
-        action->setObjectName(item);
-        if (auto command = lists::listCommandFor(item, list, window, range))
-            QObject::connect(action, &QAction::triggered, window, command);
-    }
-    list->setContextMenu(menu);
-    return menu;
-}
-
-QComboBox* trafficBox(QWidget* parent) {
-    auto* box = named(new QComboBox(parent), "trafficKind", QStringLiteral("流量"));
-    box->addItems({QStringLiteral("站内"), QStringLiteral("站外"), QStringLiteral("PC"),
-                   QStringLiteral("无线")});
-    return box;
-}
 
 const QStringList kRootTitles = {QStringLiteral("词根"),           QStringLiteral("关键词数"),
                                  QStringLiteral("展现指数"),       QStringLiteral("点击指数"),
@@ -461,97 +406,6 @@ void RootAnalysisWindow::sortBy(int column) {
         sortDescending_ = column != 0;
     }
     fillRootTable();
-}
-
-// --- two runs by root ---
-
-RootComparisonWindow::RootComparisonWindow(std::vector<std::vector<Text>> olderRows,
-                                           std::vector<std::vector<Text>> newerRows,
-                                           ResultListKind kind, const QString& olderCaption,
-                                           const QString& newerCaption, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      older_(std::move(olderRows)),
-      newer_(std::move(newerRows)),
-      kind_(kind) {
-    setObjectName(QStringLiteral("词根对比"));
-    setWindowTitle(QStringLiteral("词根分析 - 两次查询按词根对比"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    resize(1000, 640);
-    auto* layout = new QVBoxLayout(this);
-    auto* runs =
-        new QLabel(QStringLiteral("较早：%1    较新：%2").arg(olderCaption, newerCaption), this);
-    runs->setTextFormat(Qt::PlainText);
-    layout->addWidget(runs);
-    auto* bar = new QHBoxLayout;
-    auto* trafficLabel = new QLabel(QStringLiteral("流量："), this);
-    traffic_ = trafficBox(this);
-    bar->addWidget(trafficLabel);
-    bar->addWidget(traffic_);
-    trafficLabel->setVisible(kind_ == ResultListKind::Batch);
-    traffic_->setVisible(kind_ == ResultListKind::Batch);
-    bar->addWidget(new QLabel(QStringLiteral("筛选词根："), this));
-    filter_ = named(new QLineEdit(this), "rootFilter", QStringLiteral("筛选词根"));
-    filter_->setClearButtonEnabled(true);
-    bar->addWidget(filter_, 1);
-    auto* exportTable = button(this, "exportRootsButton", QStringLiteral("导出词根表"));
-    bar->addWidget(exportTable);
-    layout->addLayout(bar);
-    caption_ = named(new QLabel(this), "compareRootsCaption");
-    caption_->setTextFormat(Qt::PlainText);
-    layout->addWidget(caption_);
-    table_ = insight::table(this, "rootChangeTable", QStringLiteral("词根对比"),
-                            {{QStringLiteral("词根"), 140},
-                             {QStringLiteral("旧关键词数"), 80},
-                             {QStringLiteral("新关键词数"), 80},
-                             {QStringLiteral("旧点击指数"), 100},
-                             {QStringLiteral("新点击指数"), 100},
-                             {QStringLiteral("点击指数变化"), 100},
-                             {QStringLiteral("旧展现指数"), 100},
-                             {QStringLiteral("新展现指数"), 100},
-                             {QStringLiteral("旧机会分"), 70},
-                             {QStringLiteral("新机会分"), 70}});
-    tableMenu(table_, this);
-    layout->addWidget(table_, 1);
-    connect(traffic_, &QComboBox::activated, this, &RootComparisonWindow::compare);
-    connect(filter_, &QLineEdit::textChanged, this, &RootComparisonWindow::fill);
-    connect(exportTable, &QPushButton::clicked, this, [this] { lists::exportList(table_, this); });
-    compare();
-}
-
-void RootComparisonWindow::compare() {
-    SegmenterLoad load = currentSegmenter();
-    if (!load.segmenter) {
-        caption_->setText(QString::fromStdString(load.problem));
-        ui::seams().failure(this, QString::fromStdString(load.problem));
-        return;
-    }
-    const auto traffic = static_cast<TrafficKind>(std::max(0, traffic_->currentIndex()));
-    changes_ = compareRoots(keywordFigures(older_, kind_, traffic),
-                            keywordFigures(newer_, kind_, traffic), *load.segmenter);
-    fill();
-}
-
-void RootComparisonWindow::fill() {
-    const Text needle = foldKeyword(gbk(filter_->text().trimmed()));
-    std::vector<std::vector<Text>> rows;
-    int grew = 0, shrank = 0;
-    for (const RootChange& c : changes_) {
-        if (!needle.empty() && korvalo::find(c.root, needle, 1) == kNotFound) continue;
-        const double change = c.newerClicks - c.olderClicks;
-        grew += change > 0;
-        shrank += change < 0;
-        rows.push_back({c.root, countText(c.olderCount), countText(c.newerCount),
-                        figure(c.olderClicks, 2), figure(c.newerClicks, 2), figure(change, 2),
-                        figure(c.olderImpressions, 0), figure(c.newerImpressions, 0),
-                        figure(c.olderScore, 1), figure(c.newerScore, 1)});
-    }
-    table_->deleteAllRows();
-    table_->appendRows(rows);
-    caption_->setText(
-        QStringLiteral("共 %1 个词根：点击指数增长的 %2 个（在上），减少的 %3 个（在下）")
-            .arg(rows.size())
-            .arg(grew)
-            .arg(shrank));
 }
 
 void addRootAnalysisItem(QMenu* menu, CheckListView* list, ResultListKind kind, QWidget* owner) {

@@ -78,32 +78,6 @@ class RootAnalysisWindow : public QWidget {
     lists::CheckListView* keywords_ = nullptr;
 };
 
-// Two runs of the history by root: which roots grew and which shrank.
-class RootComparisonWindow : public QWidget {
-    Q_OBJECT
-  public:
-    // Rows as the runs' lists held them; the captions name the runs (older first).
-    RootComparisonWindow(std::vector<std::vector<Text>> olderRows,
-                         std::vector<std::vector<Text>> newerRows, lists::ResultListKind kind,
-                         const QString& olderCaption, const QString& newerCaption,
-                         QWidget* parent = nullptr);
-
-    void compare();
-    lists::CheckListView* table() const { return table_; }
-    const std::vector<RootChange>& changes() const { return changes_; }
-
-  private:
-    void fill();
-
-    std::vector<std::vector<Text>> older_, newer_;
-    lists::ResultListKind kind_;
-    std::vector<RootChange> changes_;
-    QComboBox* traffic_ = nullptr;
-    QLineEdit* filter_ = nullptr;
-    QLabel* caption_ = nullptr;
-    lists::CheckListView* table_ = nullptr;
-};
-
 // Adds "词根分析" (after a separator) to a result list's context menu; it opens the window on
 // that list. For related and batch lists.
 void addRootAnalysisItem(QMenu* menu, lists::CheckListView* list, lists::ResultListKind kind,

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include "history/history_window.h"
 #include "history_test_runs.h"
 #include "insight/root_analysis_window.h"
+#include "insight/root_comparison_window.h"
 #include "insight/root_words.h"
 #include "lists/check_list_view.h"
 #include "ui/ui_seams.h"
@@ -91,8 +93,11 @@ TEST_F(HistoryRootAnalysisTest, OpenedRunOffersTheAnalysisAfterItsCommands) {
     bool shown = false;
     QObject::connect(analysis, &insight::RootAnalysisWindow::analysisShown, analysis,
                      [&] { shown = true; });
-    for (int i = 0; i < 2000 && !shown; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The cut runs on a worker: wait for it with a deadline, not a number of turns.
+    QDeadlineTimer deadline(20000);
+    while (!shown && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(shown);
     EXPECT_EQ(analysis->analysedKeywords().size(), 2u);
     EXPECT_EQ(analysis->analysis().roots.size(), 4u);  // 新款 连衣裙 夏季 女装

@@ -12,6 +12,7 @@
 
 #include "advanced/root_analysis_wiring.h"
 #include "book/atomic_file.h"
+#include "insight/root_comparison_window.h"
 #include "insight/root_dictionary.h"
 #include "insight/root_words.h"
 #include "queries/test_query_fixture.h"
