@@ -96,8 +96,7 @@ TEST_F(HistoryRootAnalysisTest, OpenedRunOffersTheAnalysisAfterItsCommands) {
     // The cut runs on a worker: wait for it with a deadline, not a number of turns.
     QDeadlineTimer deadline(20000);
     while (!shown && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(shown);
     EXPECT_EQ(analysis->analysedKeywords().size(), 2u);
     EXPECT_EQ(analysis->analysis().roots.size(), 4u);  // 新款 连衣裙 夏季 女装
