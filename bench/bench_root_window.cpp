@@ -24,6 +24,7 @@
 #include "advanced/advanced_window.h"
 #include "bench/related_window_session.h"
 #include "insight/root_analysis_window.h"
+#include "insight/root_comparison_window.h"
 #include "insight/root_dictionary.h"
 #include "insight/root_words.h"
 #include "lists/check_list_view.h"
@@ -234,6 +235,24 @@ void takePictures(const fs::path& folder) {
     }
     w->grab().save(QString::fromStdString((folder / "root_analysis_seller_words.png").string()));
     delete w;
+
+    // Two runs by root: the list's first and second halves stand for an older and a newer run.
+    std::vector<std::vector<korvalo::Text>> older, newer;
+    session->window->relatedList()->readRows([&](const korvalo::lists::ListStore& store) {
+        for (int r = 0; r < store.rowCount(); ++r) {
+            std::vector<korvalo::Text> row;
+            for (int col = 0; col < store.columnCount(); ++col)
+                row.push_back(store.cellText(r, col));
+            (r < store.rowCount() / 2 ? older : newer).push_back(std::move(row));
+        }
+    });
+    korvalo::insight::RootComparisonWindow compared(
+        std::move(older), std::move(newer), korvalo::lists::ResultListKind::Related,
+        QStringLiteral("2016-03-07 09:00"), QStringLiteral("2016-03-09 09:00"));
+    compared.resize(1000, 640);
+    compared.show();
+    QCoreApplication::processEvents();
+    compared.grab().save(QString::fromStdString((folder / "root_comparison.png").string()));
 }
 
 }  // namespace
