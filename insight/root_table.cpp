@@ -171,8 +171,15 @@ std::vector<RootChange> compareRoots(const std::vector<KeywordFigures>& older,
                                      const Segmenter& segmenter) {
     RootAnalysis before = analyseRoots(older, segmenter);
     RootAnalysis after = analyseRoots(newer, segmenter);
-    scoreRoots(before.roots, 1);
-    scoreRoots(after.roots, 1);
+    // Both runs' roots are scored as one table, so a root's two scores compare.
+    std::vector<ScoreFigures> figures;
+    for (const RootAnalysis* a : {&before, &after})
+        for (const RootRow& r : a->roots)
+            figures.push_back({r.clicks, r.conversion, r.priceYuan, r.competition});
+    const std::vector<Scored> scores = opportunityScores(figures);
+    std::size_t next = 0;
+    for (RootAnalysis* a : {&before, &after})
+        for (RootRow& r : a->roots) r.scored = scores[next++];
     std::unordered_map<Text, std::size_t, TextHash, std::equal_to<>> at;
     std::vector<RootChange> changes;
     for (const RootRow& r : after.roots) {

@@ -72,6 +72,7 @@ struct RootChange {
     double olderScore = 0, newerScore = 0;
 };
 // Every root of either run, the biggest growth of 点击指数 first and the biggest fall last.
+// The 机会分 of both runs are scaled over the roots of both, so they compare.
 std::vector<RootChange> compareRoots(const std::vector<KeywordFigures>& older,
                                      const std::vector<KeywordFigures>& newer,
                                      const Segmenter& segmenter);

@@ -167,6 +167,11 @@ TEST(RootTable, TwoRunsComparedByRoot) {
     EXPECT_DOUBLE_EQ(c[1].newerClicks, 70);
     EXPECT_EQ(c[3].olderCount, 2);
     EXPECT_EQ(c[3].newerCount, 1);
+    // Scores on one scale over both runs: 新款's 70 clicks are the best of either run; every
+    // figure else being equal, a root's score follows ln(1 + clicks).
+    EXPECT_DOUBLE_EQ(c[0].newerScore, 100);
+    EXPECT_NEAR(c[1].olderScore, 100 * std::log1p(10.0) / std::log1p(70.0), 1e-9);
+    EXPECT_NEAR(c[3].newerScore, 100 * std::log1p(20.0) / std::log1p(70.0), 1e-9);
 }
 
 }  // namespace
