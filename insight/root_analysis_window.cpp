@@ -215,7 +215,14 @@ void RootAnalysisWindow::say(const QString& text) {
 }
 
 void RootAnalysisWindow::analyse() {
-    if (worker_.joinable()) worker_.join();
+    // One analysis at a time; a request meanwhile runs when it ends, with the controls as
+    // they stand then (the window never waits for the worker).
+    if (analysing_) {
+        analyseAgain_ = true;
+        return;
+    }
+    analysing_ = true;
+    if (worker_.joinable()) worker_.join();  // it has posted its result: ends at once
     // The window thread only copies the list (one buffer); reading the figures and cutting
     // the keywords happen on the worker.
     auto snapshot = std::make_shared<lists::ListStore>();
@@ -240,6 +247,12 @@ void RootAnalysisWindow::analyse() {
             [self, alive, input, result, problem = load.problem] {
                 if (!*alive || !self) return;
                 self->unsetCursor();
+                self->analysing_ = false;
+                if (self->analyseAgain_) {
+                    self->analyseAgain_ = false;
+                    self->analyse();
+                    return;
+                }
                 if (!problem.empty()) {
                     self->say(QString::fromStdString(problem));
                     ui::seams().failure(self, QString::fromStdString(problem));

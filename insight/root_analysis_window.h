@@ -66,6 +66,8 @@ class RootAnalysisWindow : public QWidget {
     bool sortDescending_ = true;
     QString afterAnalysis_;  // said with the counts once the running analysis is shown
     std::thread worker_;
+    bool analysing_ = false;
+    bool analyseAgain_ = false;
     std::shared_ptr<bool> alive_;
 
     QComboBox* scope_ = nullptr;

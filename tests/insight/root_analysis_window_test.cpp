@@ -213,6 +213,15 @@ TEST_F(RootAnalysisWindowTest, BatchListFiguresOfTheChosenTrafficKind) {
         int kind;
         int clicksColumn;
     } kinds[] = {{0, 4}, {1, 11}, {2, 18}, {3, 25}};
+    // A second request while one runs: the window does not wait, and what it shows at the
+    // end follows the controls as they stood last (PC).
+    traffic->setCurrentIndex(1);
+    w->analyse();
+    traffic->setCurrentIndex(2);
+    w->analyse();
+    waitShown(w);
+    EXPECT_NEAR(number(roots, rowOf(roots, "连衣裙"), 3),
+                number(source, 0, 18) + number(source, 1, 18), 0.006);
     for (const auto& k : kinds) {
         traffic->setCurrentIndex(k.kind);
         traffic->activated(k.kind);
