@@ -188,12 +188,14 @@ void BM_ChooseRootOfEveryKeyword(benchmark::State& state) {
     openOnce(&w);
     korvalo::lists::CheckListView* roots = w->rootTable();
     double fillMs = 0, checkMs = 0;
+    int listed = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         roots->setCheckState(0, 1);
         t.start();
         roots->userCheckChanged(0, 1);
         fillMs = std::max(fillMs, t.nsecsElapsed() / 1e6);
+        listed = w->keywordTable()->rowCount();
         t.restart();
         benchmark::DoNotOptimize(w->checkKeywordsInSource());
         checkMs = std::max(checkMs, t.nsecsElapsed() / 1e6);
@@ -202,7 +204,7 @@ void BM_ChooseRootOfEveryKeyword(benchmark::State& state) {
     }
     state.counters["keyword_table_ms_worst"] = fillMs;
     state.counters["check_in_list_ms_worst"] = checkMs;
-    state.counters["keywords"] = w->keywordTable()->rowCount();
+    state.counters["keywords_listed"] = listed;
     delete w;
 }
 BENCHMARK(BM_ChooseRootOfEveryKeyword)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
