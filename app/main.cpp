@@ -11,6 +11,7 @@
 #include "advanced/filter_wiring.h"
 #include "advanced/history_wiring.h"
 #include "advanced/query_jobs_wiring.h"
+#include "advanced/root_analysis_wiring.h"
 #include "app/keyword_marks_wiring.h"
 #include "app/main_window.h"
 #include "app/platform_wiring.h"
@@ -18,6 +19,7 @@
 #include "book/data_folder_wait_box.h"
 #include "book/data_root.h"
 #include "history/history_service.h"
+#include "insight/root_words.h"
 #include "queries/memory_return.h"
 #include "ui/form_style.h"
 #include "ui/qt_translations.h"
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
                         QDir::toNativeSeparators(QString::fromStdU16String(unwritable.u16string())),
                         QDir::toNativeSeparators(QString::fromStdU16String(offered.u16string()))));
         });
+    korvalo::insight::setRootWordPlaces(
+        dataRoot, std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()));
 
     static const korvalo::SystemClock clock;
     const auto history = korvalo::history::startHistory(dataRoot);
@@ -110,6 +114,7 @@ int main(int argc, char** argv) {
             korvalo::wireKeywordFilterAndDeduplication(advanced, dataRoot);
             korvalo::wireKeywordMarks(advanced, korvalo::keywordMarksOf(window, clock));
             historyEntry->attach(advanced);
+            korvalo::wireRootAnalysis(advanced);
         });
     // Closing the main window ends the program, whatever other window is open. exit() rather
     // than quit(): quit() first asks every window to close and gives up when one refuses, and

@@ -40,6 +40,26 @@ if(WIN32)
     endforeach()")
 endif()
 
+# The word-frequency dictionary of the root-word analysis ("词根分析"): the data file of
+# Debian's python3-jieba (Expat licence). On Linux the program reads it where Debian installs it;
+# the Windows install puts a copy named jieba_dict.txt beside the program, with its licence.
+# A Windows build machine without Debian's file names a copy with -DKORVALO_JIEBA_DICT=...
+set(KORVALO_JIEBA_DICT "/usr/lib/python3/dist-packages/jieba/dict.txt" CACHE FILEPATH
+    "The jieba word-frequency dictionary (dict.txt) the Windows install copies beside the program")
+set(KORVALO_JIEBA_COPYRIGHT "/usr/share/doc/python3-jieba/copyright" CACHE FILEPATH
+    "The dictionary's copyright and licence file")
+if(WIN32)
+  if(EXISTS "${KORVALO_JIEBA_DICT}")
+    install(FILES "${KORVALO_JIEBA_DICT}" DESTINATION . RENAME jieba_dict.txt)
+    if(EXISTS "${KORVALO_JIEBA_COPYRIGHT}")
+      install(FILES "${KORVALO_JIEBA_COPYRIGHT}" DESTINATION . RENAME jieba_dict_copyright.txt)
+    endif()
+  else()
+    message(WARNING "KORVALO_JIEBA_DICT (${KORVALO_JIEBA_DICT}) does not exist: the install has "
+                    "no dictionary and 词根分析 will say so")
+  endif()
+endif()
+
 set(CPACK_PACKAGE_NAME "Korvalo")
 set(CPACK_PACKAGE_VENDOR "Korvalo")
 set(CPACK_PACKAGE_VERSION "0.1.0")

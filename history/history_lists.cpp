@@ -26,8 +26,8 @@ CheckListView* historyTable(QWidget* parent, const char* name, const QString& pu
 
 // The context menu and the user's check clicks of a list, with the commands the advanced
 // window's lists offer (matched by the item's words, as there).
-void bindListCommands(CheckListView* list, QWidget* window, RangeCheckState& range,
-                      const QStringList& items) {
+QMenu* bindListCommands(CheckListView* list, QWidget* window, RangeCheckState& range,
+                        const QStringList& items) {
     auto* menu = new QMenu(list);  // goes with the list
     for (const QString& item : items) {
         QAction* action = menu->addAction(item);
@@ -42,6 +42,7 @@ void bindListCommands(CheckListView* list, QWidget* window, RangeCheckState& ran
                 lists::CheckListModel::EditScope::CheckStates,
                 [&](lists::ListStore& store) { lists::rangeCheckStep(range, store, row, state); });
         });
+    return menu;
 }
 
 QStringList tableCommands() {

@@ -13,6 +13,7 @@
 #include "lists/list_commands.h"
 #include "lists/result_list_columns.h"
 
+class QMenu;
 class QObject;
 class QStyledItemDelegate;
 class QWidget;
@@ -24,8 +25,9 @@ lists::CheckListView* historyTable(QWidget* parent, const char* name, const QStr
                                    const std::vector<std::pair<QString, int>>& columns);
 
 // Puts `items` on the list's context menu and runs the range check on the user's check clicks.
-void bindListCommands(lists::CheckListView* list, QWidget* window, RangeCheckState& range,
-                      const QStringList& items);
+// Returns the menu (it goes with the list).
+QMenu* bindListCommands(lists::CheckListView* list, QWidget* window, RangeCheckState& range,
+                        const QStringList& items);
 // Check commands, copy and export: the menu of the history's own tables.
 QStringList tableCommands();
 // The advanced window's menu for a result list of this kind, less the job controls.

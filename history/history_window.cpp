@@ -23,6 +23,8 @@
 #include "history/history_service.h"
 #include "history/series_chart.h"
 #include "history/series_days.h"
+#include "insight/root_analysis_window.h"
+#include "insight/root_comparison_window.h"
 #include "lists/check_list_view.h"
 #include "lists/column_sort.h"
 #include "lists/keyword_marks.h"
@@ -347,6 +349,9 @@ QWidget* HistoryWindow::buildComparePage() {
     exports->addStretch(1);
     auto* exportTable = button(page, "compareExportButton", QStringLiteral("导出对比表"));
     exports->addWidget(exportTable);
+    auto* byRoot = button(page, "compareRootsButton", QStringLiteral("按词根对比"));
+    exports->insertWidget(0, byRoot);
+    connect(byRoot, &QPushButton::clicked, this, &HistoryWindow::compareChosenRunsByRoot);
     layout->addLayout(exports);
 
     const auto runChanged = [this] {
@@ -431,7 +436,8 @@ void HistoryWindow::openRun(RunId id) {
     runRows_ = lists::createResultList(kind, this);
     runRows_->setObjectName(QStringLiteral("runResultList"));
     lists::connectResultList(runRows_, kind, resultRange_);
-    bindListCommands(runRows_, this, resultRange_, resultCommands(kind));
+    QMenu* menu = bindListCommands(runRows_, this, resultRange_, resultCommands(kind));
+    if (kind != ResultListKind::Regional) insight::addRootAnalysisItem(menu, runRows_, kind, this);
     for (int c = 0; c < static_cast<int>(run->columnTitles.size()); ++c)
         runRows_->setColumnTitle(c, run->columnTitles[c]);
     if (marks_)
@@ -596,6 +602,40 @@ void HistoryWindow::compareChosenRuns() {
                                  .arg(older.job == HistoryJob::Regional
                                           ? QStringLiteral("关键词和省份")
                                           : QStringLiteral("关键词")));
+}
+
+}  // namespace korvalo::history
+
+namespace korvalo::history {
+
+void HistoryWindow::compareChosenRunsByRoot() {
+    HistoryStore* store = storeOrSay();
+    if (!store) return;
+    const int o = olderRun_->currentIndex(), n = newerRun_->currentIndex();
+    if (o < 0 || n < 0 || o == n) {
+        ui::seams().message(this, QStringLiteral("请选择两次不同的查询"));
+        return;
+    }
+    const RunInfo older = runs_[o];
+    const RunInfo newer = runs_[n];
+    if (older.job != newer.job || older.job == HistoryJob::Regional) {
+        ui::seams().message(
+            this, QStringLiteral(
+                      "按词根对比只用于同一任务（关键词批量查询或直通车关键词获取）的两次查询"));
+        return;
+    }
+    std::optional<SavedRun> before, after;
+    runOffTheWindowThread([&] {
+        before = store->openRun(older.id);
+        if (before) after = store->openRun(newer.id);
+    });
+    checkStatus(store);
+    if (!before || !after) return;
+    auto* window = new insight::RootComparisonWindow(std::move(before->rows),
+                                                     std::move(after->rows), listKindOf(older.job),
+                                                     runLabel(older), runLabel(newer), this);
+    window->show();
+    window->raise();
 }
 
 }  // namespace korvalo::history

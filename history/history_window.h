@@ -40,6 +40,8 @@ class HistoryWindow : public QWidget {
     void drawSeries();
     // The compare page for the runs chosen in its two boxes.
     void compareChosenRuns();
+    // The two runs chosen on the compare page, by root word, in the window "词根分析".
+    void compareChosenRunsByRoot();
 
     // Marks the keywords of the opened run and of the comparison against the book chosen in
     // the main window, as on the advanced window's lists.
