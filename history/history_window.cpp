@@ -18,9 +18,6 @@
 #include <cmath>
 #include <functional>
 
-#include "pictures/picture_export.h"
-#include "ui/qt_text.h"
-#include "ui/ui_seams.h"
 #include "history/history_lists.h"
 #include "history/history_rows.h"
 #include "history/history_service.h"
@@ -31,8 +28,11 @@
 #include "lists/keyword_marks.h"
 #include "lists/list_commands.h"
 #include "lists/result_list_widgets.h"
+#include "pictures/picture_export.h"
 #include "text/code_page.h"
 #include "text/numbers.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
 
 namespace korvalo::history {
 namespace {
@@ -62,6 +62,8 @@ QString endingName(RunEnding ending) {
             return QStringLiteral("已停止");
         case RunEnding::LoginExpired:
             return QStringLiteral("登录失效");
+        case RunEnding::Closed:
+            return QStringLiteral("已关闭");
     }
     return {};
 }

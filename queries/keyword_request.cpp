@@ -1,9 +1,9 @@
 #include "queries/keyword_request.h"
 
+#include "app/shared_state.h"
 #include "queries/failure_reasons.h"
 #include "queries/reply_fields.h"
 #include "queries/report_exchange.h"
-#include "app/shared_state.h"
 #include "text/url_coding.h"
 
 namespace korvalo {
@@ -28,6 +28,7 @@ bool pauseAfterRiskSignal(const AskContext& ask, const Text& status) {
     }
     if (job.cancelled()) return false;
     if (stopped) {
+        job.noteStopped();
         job.setStatus(jobtext::stoppedStatus());
         return false;
     }

@@ -3,10 +3,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lists/check_list_view.h"
 #include "queries/failure_reasons.h"
 #include "queries/keyword_request.h"
 #include "queries/reply_fields.h"
-#include "lists/check_list_view.h"
 #include "text/numbers.h"
 #include "text/url_coding.h"
 #include "web/settings.h"
@@ -181,7 +181,7 @@ void runRegionalQueryJob(JobContext& job, QueryRun& run, PauseGate& gate) {
             run.done(k);
         }
         if (!job.waitDelay(pacing.nextDelayMs())) break;
-        run.publishProgress();
+        run.publishProgress(pacing.baseMs());
     }
     job.setFinishedText(jobtext::finishedWithFailures(run.failedCount()));
 }

@@ -4,13 +4,13 @@
 #include <mutex>
 #include <vector>
 
+#include "app/shared_state.h"
+#include "lists/check_list_view.h"
 #include "queries/failure_reasons.h"
 #include "queries/keyword_request.h"
 #include "queries/query_run_inputs.h"
 #include "queries/related_reply_rows.h"
 #include "queries/reply_fields.h"
-#include "app/shared_state.h"
-#include "lists/check_list_view.h"
 #include "text/numbers.h"
 #include "text/url_coding.h"
 #include "web/settings.h"
@@ -66,7 +66,8 @@ void runRelatedQueryJob(JobContext& job, QueryRun& run, PauseGate& gate) {
             appendNumbered(*list, rows);
             run.done(s);
         }
-        run.publishProgress();
+        // The next seed waits its delay first.
+        run.publishProgress(pacing.baseMs());
     }
     // This page has no end text of its own; a run with failures says how many.
     const long long failed = run.failedCount();
