@@ -246,6 +246,10 @@ TEST_F(QueryRunsTest, StopMidKeywordThenContinueLeavesEveryRowWhole) {
         EXPECT_EQ(asked(kNetworkPath), c.beforeStop);
         EXPECT_TRUE(saw("已经停止操作"));
         ASSERT_TRUE(panel(1)->continueButton()->isEnabled());
+        if (c.answeredBeforeStop == 1) {
+            window->tabs()->setCurrentIndex(1);
+            screenshot("stopped");
+        }
 
         sim.state().setSwitches({});
         sim.state().clearRequests();
@@ -262,6 +266,7 @@ TEST_F(QueryRunsTest, StopMidKeywordThenContinueLeavesEveryRowWhole) {
         }
         EXPECT_EQ(status(), "数据处理完毕");
         EXPECT_FALSE(panel(1)->continueButton()->isEnabled());
+        if (c.answeredBeforeStop == 1) screenshot("continued");
     }
 }
 
@@ -414,7 +419,10 @@ TEST_F(QueryRunsTest, TimeLeftCountsTheDelaysToCome) {
     const qsizetype at = time.indexOf(QStringLiteral("预计剩余 0:0"));
     ASSERT_GE(at, 0) << time.toStdString();
     EXPECT_GE(time.mid(at + 8, 1).toInt(), 2) << time.toStdString();
+    window->tabs()->setCurrentIndex(3);
+    screenshot("estimate");
     waitForJobs();
+    screenshot("related-ended");
 }
 
 // Closing while runs wait (after a risk signal on two pages, in a stalled request on the
