@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "history/sqlite_history_store.h"
 #include "tools/simulator.h"
 #include "x_desktop.h"
 
@@ -252,6 +253,14 @@ TEST_F(CloseWithoutWindowManager, LoggedInWithARegionalRunWaitingOnASlowReply) {
         ASSERT_TRUE(XDesktop::sendDeleteWindow(main));
         expectEndedCleanly(program.waitForFinished(3000) ? closing.elapsed() : -1);
         loginPid = 0;
+
+        // The run cut short is in the history, as closing left it.
+        history::SqliteHistoryStore store(
+            home.filePath(QStringLiteral("shuju/history.sqlite3")).toStdU16String());
+        const std::vector<history::RunInfo> runs = store.listRuns({});
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.front().ending, history::RunEnding::Closed);
+        EXPECT_EQ(runs.front().keywords, std::vector<Text>{"shoes"});
     }
 }
 
