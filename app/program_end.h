@@ -12,7 +12,7 @@
 namespace korvalo {
 
 // How long the program may take to end after its main window is closed.
-inline constexpr int kProgramEndDeadlineMs = 900;
+inline constexpr int kProgramEndDeadlineMs = 700;
 
 // Lives for the whole of main(), declared before anything it must outlast: its end (after
 // every other object of main() is gone) says the program ended in time.
