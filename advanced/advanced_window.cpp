@@ -383,23 +383,29 @@ void AdvancedWindow::startJob(JobKind kind) {
     const RegisteredJob& registered = jobs_[static_cast<int>(kind)];
     if (!registered.body) return;
     JobStart start;
-    start.runLock = &runLockOf(kind);
     start.beforeLock = registered.beforeLock;
     start.body = registered.body;
-    start.writesFinishedText = kind == JobKind::Regional || kind == JobKind::Batch;
-    start.surface = surfaceFor(kind);
-    if (jobStartHook_) jobStartHook_(kind, start);
-    runner_.start(std::move(start));
+    launch(kind, std::move(start));
 }
 
 void AdvancedWindow::startRunOf(JobKind kind, JobBody body) {
     if (kind == JobKind::Batch) resetPauseAndStop();
     JobStart start;
-    start.runLock = &runLockOf(kind);
     start.body = std::move(body);
+    launch(kind, std::move(start));
+}
+
+void AdvancedWindow::launch(JobKind kind, JobStart start) {
+    start.runLock = &runLockOf(kind);
     start.writesFinishedText = kind == JobKind::Regional || kind == JobKind::Batch;
     start.surface = surfaceFor(kind);
+    // Every run goes past the hook, whatever started it (the history keeps them all).
+    if (jobStartHook_) jobStartHook_(kind, start);
     runner_.start(std::move(start));
+}
+
+QString AdvancedWindow::statusText() const {
+    return status_->text();
 }
 
 QWidget* AdvancedWindow::page(int index) const {

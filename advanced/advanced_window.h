@@ -53,14 +53,17 @@ class AdvancedWindow : public QWidget {
     // The main window's login-state caption; must be callable from any thread.
     void setLoginCaptionSetter(std::function<void(const Text&)> setter);
 
-    // Called on the window thread as a start click hands a job to the runner; may wrap the
-    // job's body and surface (the query history watches runs end this way).
+    // Called on the window thread as each run is handed to the runner (start buttons, retry,
+    // continue); may wrap the job's body and surface (the query history watches runs end this
+    // way).
     void setJobStartHook(std::function<void(JobKind, JobStart&)> hook) {
         jobStartHook_ = std::move(hook);
     }
 
     // The status label; callable from any thread, texts of one thread shown in call order.
     void setStatusText(const Text& text);
+    // What the status label shows now (window thread).
+    QString statusText() const;
     // Runs `work` on the window thread in order with the status texts and other calls of the
     // calling thread, without waiting; dropped once the jobs are shut down.
     void postToWindow(std::function<void()> work);
@@ -100,6 +103,8 @@ class AdvancedWindow : public QWidget {
     void buildMenus();
     void bindListCommands();
     void startJob(JobKind kind);
+    // Hands one run to the runner: its run lock, surface and the job start hook.
+    void launch(JobKind kind, JobStart start);
     void startBatchJob();
     JobInputs readInputs(JobKind kind);
     std::mutex& runLockOf(JobKind kind) const;

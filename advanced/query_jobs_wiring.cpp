@@ -1,11 +1,13 @@
 #include "advanced/query_jobs_wiring.h"
 
 #include <QTabWidget>
+#include <vector>
 
 #include "advanced/advanced_window.h"
 #include "advanced/query_page_runs.h"
 #include "advanced/run_panel.h"
 #include "queries/batch_query_job.h"
+#include "queries/job_context.h"
 #include "queries/regional_query_job.h"
 #include "queries/related_query_job.h"
 #include "queries/unfinished_runs.h"
@@ -30,6 +32,59 @@ RunPanel* addRunPanel(AdvancedWindow& window, int tab) {
     return panel;
 }
 
+// What the last session left, said once in the status label at start-up. A page's offer ends
+// when a run starts there (its stored run is replaced); the label, while it still shows the
+// offer, then names only the pages still offering, or goes back to the ready text.
+class StartupOffers : public QObject {
+  public:
+    explicit StartupOffers(AdvancedWindow& window) : QObject(&window), window_(window) {}
+
+    void add(int tab, long long keywords) { offers_.push_back({tab, keywords}); }
+    bool empty() const { return offers_.empty(); }
+    int firstTab() const { return offers_.empty() ? -1 : offers_.front().tab; }
+
+    void show() {
+        shown_ = text();
+        window_.setStatusText(toText(shown_));
+    }
+
+    void runStarted(int tab) {
+        const auto before = offers_.size();
+        std::erase_if(offers_, [tab](const Offer& o) { return o.tab == tab; });
+        if (offers_.size() == before || shown_.isEmpty()) return;
+        if (window_.statusText() != shown_) {
+            shown_.clear();  // the label has moved on; nothing stale is left to clear
+            return;
+        }
+        if (offers_.empty()) {
+            shown_.clear();
+            window_.setStatusText(jobtext::readyStatus());
+        } else {
+            show();
+        }
+    }
+
+  private:
+    struct Offer {
+        int tab;
+        long long keywords;
+    };
+
+    QString text() const {
+        QString pages;
+        for (const Offer& o : offers_)
+            pages +=
+                (pages.isEmpty() ? QString() : QStringLiteral("，")) +
+                QStringLiteral("%1 %2个关键词").arg(window_.tabs()->tabText(o.tab)).arg(o.keywords);
+        return QStringLiteral("上次有未完成的查询（%1），点该页的“继续未完成的查询”接着查询")
+            .arg(pages);
+    }
+
+    AdvancedWindow& window_;
+    std::vector<Offer> offers_;
+    QString shown_;  // the offer text as the label was given it; empty once gone
+};
+
 }  // namespace
 
 void registerQueryJobs(AdvancedWindow& window, const std::filesystem::path& dataRoot) {
@@ -49,8 +104,7 @@ void registerQueryJobs(AdvancedWindow& window, const std::filesystem::path& data
          [](JobContext& job, QueryRun& run, PauseGate&) { runBatchQueryJob(job, run); }},
         {JobKind::Related, "related", 3, runRelatedQueryJob},
     };
-    QString offers;
-    int firstOffered = -1;
+    auto* offers = new StartupOffers(window);
     for (const Page& p : pages) {
         auto* runs =
             new QueryPageRuns(window, p.kind, p.key, addRunPanel(window, p.tab), store, p.job);
@@ -58,18 +112,13 @@ void registerQueryJobs(AdvancedWindow& window, const std::filesystem::path& data
             p.kind, [runs](JobContext& job) { runs->runFromInputs(job); },
             p.kind == JobKind::Regional ? AdvancedWindow::JobBody(clearRegionalList)
                                         : AdvancedWindow::JobBody());
-        if (const long long left = runs->offerStored(); left > 0) {
-            if (firstOffered < 0) firstOffered = p.tab;
-            offers += (offers.isEmpty() ? QString() : QStringLiteral("，")) +
-                      QStringLiteral("%1 %2个关键词").arg(window.tabs()->tabText(p.tab)).arg(left);
-        }
+        if (const long long left = runs->offerStored(); left > 0) offers->add(p.tab, left);
+        runs->setRunStartListener([offers, tab = p.tab] { offers->runStarted(tab); });
     }
     // The last session closed with keywords left: say so and show the page.
-    if (firstOffered >= 0) {
-        window.tabs()->setCurrentIndex(firstOffered);
-        window.setStatusText(
-            toText(QStringLiteral("上次有未完成的查询（%1），点该页的“继续未完成的查询”接着查询")
-                       .arg(offers)));
+    if (!offers->empty()) {
+        window.tabs()->setCurrentIndex(offers->firstTab());
+        offers->show();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "advanced/run_panel.h"
+#include "queries/failure_reasons.h"
 #include "queries/query_run_inputs.h"
 #include "queries/unfinished_runs.h"
 
@@ -32,18 +33,33 @@ void QueryPageRuns::run(JobContext& job, RunPlan plan) {
     RunPanel* panel = panel_;
     AdvancedWindow* window = &window_;
     const long long total = static_cast<long long>(plan.tasks.size());
+    std::vector<Text> asked;
+    asked.reserve(plan.tasks.size());
+    for (const KeywordTask& task : plan.tasks) asked.push_back(task.keyword);
+    job.setAsked(std::move(asked), plan.dates);
     // The strip is the window's: every change goes to the window thread in order with the
     // status texts, so the bar and the label never disagree.
-    window->postToWindow([panel, total] { panel->runStarted(total); });
-    QueryRun queryRun(
-        std::move(plan), store_.get(), page_, [window, panel](long long done, long long all) {
-            window->postToWindow([panel, done, all] { panel->progressed(done, all); });
-        });
+    window->postToWindow([this, panel, total] {
+        panel->runStarted(total);
+        if (runStarted_) runStarted_();
+    });
+    const JobContext* context = &job;
+    QueryRun queryRun(std::move(plan), store_.get(), page_,
+                      [window, panel, context](const RunProgress& progress) {
+                          const long long delayed = context->delayedMs();
+                          window->postToWindow(
+                              [panel, progress, delayed] { panel->progressed(progress, delayed); });
+                      });
     gate_.open();
     job_(job, queryRun, gate_);
     gate_.open();
     auto left = std::make_shared<std::pair<RunPlan, RunPlan>>(queryRun.retryPlan(),
                                                               queryRun.unfinishedPlan());
+    // Every page ends every run with its end text, the failures and what an expired login
+    // left unasked counted.
+    job.setFinishedText(jobtext::runEndText(queryRun.failedCount(),
+                                            static_cast<long long>(left->second.tasks.size()),
+                                            job.loginRanOut()));
     window->postToWindow([this, left] {
         failed_ = std::move(left->first);
         unfinished_ = std::move(left->second);

@@ -33,6 +33,9 @@ class QueryPageRuns : public QObject {
     void resume();
     // Offers what the last session left for this page; returns its unfinished keywords.
     long long offerStored();
+    // Called on the window thread as each run of the page starts (what the last session left
+    // is then replaced).
+    void setRunStartListener(std::function<void()> listener) { runStarted_ = std::move(listener); }
 
   private:
     void run(JobContext& job, RunPlan plan);
@@ -45,6 +48,7 @@ class QueryPageRuns : public QObject {
     std::shared_ptr<UnfinishedRuns> store_;
     PageJob job_;
     PauseGate gate_;
+    std::function<void()> runStarted_;
     // What the last run left; window thread only.
     RunPlan failed_;
     RunPlan unfinished_;

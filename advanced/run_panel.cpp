@@ -45,6 +45,8 @@ void RunPanel::runStarted(long long total) {
     running_ = true;
     done_ = 0;
     total_ = total;
+    delayedMs_ = 0;
+    delayAheadMs_ = 0;
     bar_->setRange(0, static_cast<int>(total > 0 ? total : 1));
     bar_->setValue(0);
     bar_->setTextVisible(true);
@@ -56,9 +58,13 @@ void RunPanel::runStarted(long long total) {
     showTime();
 }
 
-void RunPanel::progressed(long long done, long long total) {
+void RunPanel::progressed(const RunProgress& progress, long long delayedMs) {
+    const long long done = progress.done;
+    const long long total = progress.total;
     done_ = done;
     total_ = total;
+    delayedMs_ = delayedMs;
+    delayAheadMs_ = progress.delayAheadMs;
     bar_->setRange(0, static_cast<int>(total > 0 ? total : 1));
     bar_->setValue(static_cast<int>(total > 0 ? done : 1));
     showTime();
@@ -85,7 +91,8 @@ void RunPanel::setOffers(long long failed, long long unfinished) {
 void RunPanel::showTime() {
     if (!clock_.isValid()) return;
     const long long elapsed = running_ ? clock_.elapsed() : elapsedAtEnd_;
-    time_->setText(toQString(runTimeText(elapsed, done_, total_, running_)));
+    time_->setText(
+        toQString(runTimeText(elapsed, done_, total_, running_, delayedMs_, delayAheadMs_)));
 }
 
 }  // namespace korvalo

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "queries/progress_text.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -25,7 +27,8 @@ class RunPanel : public QWidget {
 
     // A run of `total` keywords starts: the bar and the clock start from nothing.
     void runStarted(long long total);
-    void progressed(long long done, long long total);
+    // `delayedMs`: the waits between requests so far in this run.
+    void progressed(const RunProgress& progress, long long delayedMs);
     // The run has ended; the commands offer what it left (failed and unfinished keywords).
     void runEnded(long long failed, long long unfinished);
     // Offers made without a run (what the last session left).
@@ -45,6 +48,8 @@ class RunPanel : public QWidget {
     long long elapsedAtEnd_ = 0;
     long long done_ = 0;
     long long total_ = 0;
+    long long delayedMs_ = 0;
+    long long delayAheadMs_ = 0;
     bool running_ = false;
 };
 

@@ -40,14 +40,7 @@ Text historyTimeText(const LocalDateTime& t) {
 void recordRun(JobKind kind, JobStart& start, HistoryService& service) {
     HistoryJob job;
     if (!historyJobOf(kind, job) || !service.store()) return;  // history off: nothing to copy
-    // The expired-login message is how a job says its login ran out.
-    auto loginExpired = std::make_shared<std::atomic<bool>>(false);
-    start.surface.showMessage = [show = std::move(start.surface.showMessage),
-                                 loginExpired](const Text& text) {
-        if (text == jobtext::expiredLoginMessage()) loginExpired->store(true);
-        if (show) show(text);
-    };
-    start.body = [body = std::move(start.body), job, loginExpired, &service](JobContext& context) {
+    start.body = [body = std::move(start.body), job, &service](JobContext& context) {
         lists::CheckListView* list = context.list();
         if (!list || !body) {
             if (body) body(context);
@@ -60,19 +53,25 @@ void recordRun(JobKind kind, JobStart& start, HistoryService& service) {
         const JobInputs inputs = context.readInputs();
         SavedRun run;
         run.info.startedAt = historyTimeText(context.clock().now());
-        const DateRange dates = dateRangeOfChoice(inputs.dateChoice, context.clock());
 
         body(context);
-        if (context.cancelled()) return;
 
         run.info.job = job;
+        // What the run asked: the plan it ran (a retry or a continued run asks part of what
+        // the page shows); the page's own inputs only for a job that gives no plan.
+        const DateRange dates = context.askedSet()
+                                    ? context.askedDates()
+                                    : dateRangeOfChoice(inputs.dateChoice, context.clock());
         run.info.dateFrom = dates.start;
         run.info.dateTo = dates.end;
-        run.info.keywords = keywordsOfInput(inputs.keywords);
+        run.info.keywords =
+            context.askedSet() ? context.askedKeywords() : keywordsOfInput(inputs.keywords);
         run.info.mergeMode = job == HistoryJob::Regional && inputs.mergeMode;
-        if (loginExpired->load())
+        if (context.cancelled())
+            run.info.ending = RunEnding::Closed;  // cut short by closing: kept as it stood
+        else if (context.loginRanOut())
             run.info.ending = RunEnding::LoginExpired;
-        else if (job == HistoryJob::Batch && queryRunControl().stopFlag.load() == 1)
+        else if (context.stoppedByUser())
             run.info.ending = RunEnding::Stopped;
         list->readRows([&](const lists::ListStore& rows) {
             run.columnTitles.reserve(rows.columnCount());

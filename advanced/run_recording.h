@@ -1,6 +1,6 @@
 // Hands every batch, regional and related run of the advanced window to the history when it
-// ends (finished, stopped, or ended by an expired login). A run cut short by closing the
-// program is not kept.
+// ends, whatever started it (start button, retry, continue): finished, stopped, ended by an
+// expired login, or cut short by closing the program (kept with the rows it had).
 //
 // On the worker, before the job's body: the rows already in the list are noted (row ids only
 // grow, so the run's own rows are the ones above the highest id seen) and the inputs read.

@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/platform_wiring.h"
 #include "app/product_preview.h"
+#include "app/program_end.h"
 #include "book/data_folder_wait_box.h"
 #include "book/data_root.h"
 #include "history/history_service.h"
@@ -62,6 +63,8 @@ class FirstPaintWatch : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First in, last out: it outlasts everything below, so its end says the program ended.
+    korvalo::ProgramEnd programEnd;
     QElapsedTimer sinceMain;
     sinceMain.start();
     korvalo::prepareAllocatorForRuns();
@@ -118,7 +121,11 @@ int main(int argc, char** argv) {
         });
     // Closing the main window ends the program, whatever other window is open. exit() rather
     // than quit(): quit() first asks every window to close and gives up when one refuses, and
-    // no other window may keep the program alive once its main window is closed.
+    // no other window may keep the program alive once its main window is closed. From the
+    // close on, the program has a fixed time to end, whatever a worker waits for.
+    programEnd.watch(window);
+    QObject::connect(&window, &korvalo::ui::MainWindow::closed, &app,
+                     [&programEnd] { programEnd.startDeadline(); });
     QObject::connect(
         &window, &korvalo::ui::MainWindow::closed, &app, [] { QCoreApplication::exit(0); },
         Qt::QueuedConnection);

@@ -18,7 +18,7 @@ using RunId = long long;
 // The three query jobs whose runs are kept. The numbers are stored; never renumber them.
 enum class HistoryJob { Regional = 0, Batch = 1, Related = 2 };
 // How a run ended. Stored too.
-enum class RunEnding { Finished = 0, Stopped = 1, LoginExpired = 2 };
+enum class RunEnding { Finished = 0, Stopped = 1, LoginExpired = 2, Closed = 3 };
 
 struct RunInfo {
     RunId id = 0;

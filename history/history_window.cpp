@@ -64,6 +64,8 @@ QString endingName(RunEnding ending) {
             return QStringLiteral("已停止");
         case RunEnding::LoginExpired:
             return QStringLiteral("登录失效");
+        case RunEnding::Closed:
+            return QStringLiteral("已关闭");
     }
     return {};
 }

@@ -88,10 +88,13 @@ void askKeywords(JobContext& job, QueryRun& run, lists::CheckListView& list) {
     RequestPacing pacing(plan.delayMs);
     const AskContext ask{job, pacing, nullptr};
     const std::string_view itemKey = groupFieldSpecs()[kCountingField].keyText;
+    // Each keyword left waits twice: after its first and after its second request.
+    const auto publish = [&] { run.publishProgress(2LL * pacing.baseMs()); };
 
     const auto count = static_cast<long long>(run.size());
     for (std::size_t k = 0; k < run.size(); ++k) {
-        if (job.cancelled()) return;
+        // After "结束" no request leaves.
+        if (job.stopTest()) return;
         const KeywordTask task = run.task(k);
         const Text& keyword = task.keyword;
         job.setStatus(jobtext::batchProgress(keyword, static_cast<long long>(k + 1), count));
@@ -104,9 +107,9 @@ void askKeywords(JobContext& job, QueryRun& run, lists::CheckListView& list) {
         const Text bodySuffix = insightRefererPart(ref, "tabs-region");
 
         // The row is addressed by its id, so a sort or a clear during the run never sends
-        // this keyword's values into another row.
-        RowId row = task.firstRequest == 2 ? task.row : kNoRowId;
-        bool firstGaveRow = row != kNoRowId;
+        // this keyword's values into another row. A keyword taken up again (continue) fills
+        // the row its earlier run made.
+        RowId row = task.row;
         if (task.firstRequest != 2) {
             // In-site and off-site.
             const AskResult first = askPlatform(ask, keyword, url + "1", bodySuffix, itemKey, true);
@@ -119,21 +122,32 @@ void askKeywords(JobContext& job, QueryRun& run, lists::CheckListView& list) {
                 // Asked again whole by a retry; the second request would only give half a row.
                 run.failed(k, task);
                 if (!job.waitDelay(pacing.nextDelayMs())) return;
-                run.publishProgress();
+                publish();
                 continue;
             }
             const std::vector<std::vector<Text>> firstGroups = trafficGroupsOf(first.decoded);
+            bool whole = true;
             for (std::size_t j = 0; j < firstGroups.size(); ++j) {
-                if (job.pauseThenStopTest()) break;
-                if (j == 0)
+                if (job.pauseThenStopTest()) {
+                    whole = false;
+                    break;
+                }
+                if (j == 0 && row == kNoRowId)
                     row = appendKeywordRow(list, keyword, kInSiteColumn, firstGroups[j]);
-                else
-                    list.setCellsById(row, kOffSiteColumn, firstGroups[j]);  // the last item wins
+                else  // the last item wins
+                    list.setCellsById(row, j == 0 ? kInSiteColumn : kOffSiteColumn, firstGroups[j]);
             }
-            firstGaveRow = row != kNoRowId;
+            if (!whole) {
+                // Stopped between the cells: a continued run asks the first request again,
+                // into the same row.
+                run.partDone(k, {keyword, 1, row});
+                return;
+            }
             run.partDone(k, {keyword, 2, row});
             if (job.pauseThenStopTest()) return;
             if (!job.waitDelay(pacing.nextDelayMs())) return;
+            // "结束" during the wait: the second request is left for a continued run.
+            if (job.stopTest()) return;
         }
 
         // PC and wireless.
@@ -143,10 +157,14 @@ void askKeywords(JobContext& job, QueryRun& run, lists::CheckListView& list) {
             run.failed(k, {keyword, 2, row});
         } else {
             const std::vector<std::vector<Text>> secondGroups = trafficGroupsOf(second.decoded);
+            bool whole = true;
             for (std::size_t j = 0; j < secondGroups.size(); ++j) {
-                if (job.pauseThenStopTest()) break;
+                if (job.pauseThenStopTest()) {
+                    whole = false;
+                    break;
+                }
                 const int column = j == 0 ? kPcColumn : kWirelessColumn;
-                if (row == kNoRowId && !firstGaveRow) {
+                if (row == kNoRowId) {
                     // No in-site or off-site figures came, but these belong to this keyword.
                     row = appendKeywordRow(list, keyword, column, secondGroups[j]);
                 } else {
@@ -154,10 +172,15 @@ void askKeywords(JobContext& job, QueryRun& run, lists::CheckListView& list) {
                     list.setCellsById(row, column, secondGroups[j]);
                 }
             }
+            if (!whole) {
+                // The row is not whole: a continued run asks the second request again.
+                run.partDone(k, {keyword, 2, row});
+                return;
+            }
             run.done(k);
         }
         if (!job.waitDelay(pacing.nextDelayMs())) return;
-        run.publishProgress();
+        publish();
     }
 }
 

@@ -97,5 +97,14 @@ Text finishedWithFailures(long long failed) {
     return text;
 }
 
+Text runEndText(long long failed, long long notAsked, bool loginRanOut) {
+    if (!loginRanOut || notAsked <= 0) return finishedWithFailures(failed);
+    Text text = gbk("数据处理完毕（");
+    if (failed > 0) text += countText(failed) + gbk("个关键词查询失败，");
+    text += countText(notAsked) + gbk("个关键词未查询");
+    if (failed == 0) text += gbk("：登录已失效");
+    return text + gbk("）");
+}
+
 }  // namespace jobtext
 }  // namespace korvalo

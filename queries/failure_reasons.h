@@ -32,6 +32,10 @@ Text riskPaused(const Text& keyword, const Text& reason);
 Text askedAgain(const Text& keyword);
 // "数据处理完毕", or "数据处理完毕（N个关键词查询失败）" when N > 0
 Text finishedWithFailures(long long failed);
+// The end text of a run. After an expired login the keywords never asked are counted:
+// "数据处理完毕（2个关键词未查询：登录已失效）", or with failures
+// "数据处理完毕（1个关键词查询失败，2个关键词未查询）"; otherwise finishedWithFailures.
+Text runEndText(long long failed, long long notAsked, bool loginRanOut);
 }  // namespace jobtext
 
 }  // namespace korvalo

@@ -69,9 +69,15 @@ void JobContext::showMessage(const Text& text) const {
 
 bool JobContext::waitDelay(int milliseconds) const {
     if (milliseconds <= 0) return !cancelled();
-    std::unique_lock lock(cancellation_.mutex);
-    cancellation_.changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                   [this] { return cancelled(); });
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::unique_lock lock(cancellation_.mutex);
+        cancellation_.changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                       [this] { return cancelled(); });
+    }
+    delayedMs_ += std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
     return !cancelled();
 }
 
@@ -92,6 +98,7 @@ void JobContext::pausePoint() const {
 bool JobContext::stopTest() const {
     if (cancelled()) return true;
     if (queryRunControl().stopFlag.load() != 1) return false;
+    noteStopped();
     setStatus(jobtext::stoppedStatus());
     return true;
 }
@@ -99,6 +106,7 @@ bool JobContext::stopTest() const {
 bool JobContext::loginExpired(const Text& decodedReply, bool resetCaption) const {
     // Matched on character boundaries, as every text search of the program.
     if (find(decodedReply, jobtext::expiredLoginMarker()) == kNotFound) return false;
+    loginRanOut_.store(true);
     if (resetCaption) setLoginCaption(jobtext::loggedOutCaption());
     showMessage(jobtext::expiredLoginMessage());
     return true;

@@ -31,7 +31,9 @@
 #include <functional>
 #include <mutex>
 #include <stop_token>
+#include <vector>
 
+#include "queries/report_dates.h"
 #include "text/clock.h"
 #include "text/text.h"
 
@@ -93,6 +95,9 @@ class JobContext {
 
     // Waits the request delay; false when the run was cancelled meanwhile.
     bool waitDelay(int milliseconds) const;
+    // The request delays waited so far in this run (the time estimate leaves them out of the
+    // time a keyword takes).
+    long long delayedMs() const { return delayedMs_.load(); }
 
     // Pause point of the batch job: while the pause flag is 1 the label reads "已经暂停获取"
     // and the worker sleeps until "开始", "结束" or cancellation; "结束" while paused writes
@@ -112,6 +117,22 @@ class JobContext {
     // then "登录失效 请重新登录" is shown; the job must end (true is returned).
     bool loginExpired(const Text& decodedReply, bool resetCaption) const;
 
+    // How the run went, as its job found it: the login ran out, or "结束" stopped it.
+    bool loginRanOut() const { return loginRanOut_.load(); }
+    bool stoppedByUser() const { return stoppedByUser_.load(); }
+    void noteStopped() const { stoppedByUser_.store(true); }
+
+    // What the run asks, as its plan says (a retry or a continued run asks only part of what
+    // the page shows); the history keeps this.
+    void setAsked(std::vector<Text> keywords, const DateRange& dates) {
+        askedKeywords_ = std::move(keywords);
+        askedDates_ = dates;
+        askedSet_ = true;
+    }
+    bool askedSet() const { return askedSet_; }
+    const std::vector<Text>& askedKeywords() const { return askedKeywords_; }
+    const DateRange& askedDates() const { return askedDates_; }
+
     // The text the runner writes into the status label when the job returns: "数据处理完毕"
     // unless the job gives another (the count of failed keywords). A job that sets one gets it
     // written even where the page has no end text otherwise.
@@ -130,6 +151,12 @@ class JobContext {
     Cancellation& cancellation_;
     Text finishedText_;
     bool finishedTextSet_ = false;
+    mutable std::atomic<long long> delayedMs_{0};
+    mutable std::atomic<bool> loginRanOut_{false};
+    mutable std::atomic<bool> stoppedByUser_{false};
+    std::vector<Text> askedKeywords_;
+    DateRange askedDates_;
+    bool askedSet_ = false;
 };
 
 // Fixed texts the jobs share, as GBK.

@@ -28,6 +28,7 @@ bool pauseAfterRiskSignal(const AskContext& ask, const Text& status) {
     }
     if (job.cancelled()) return false;
     if (stopped) {
+        job.noteStopped();
         job.setStatus(jobtext::stoppedStatus());
         return false;
     }

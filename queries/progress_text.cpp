@@ -1,5 +1,6 @@
 #include "queries/progress_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "text/code_page.h"
@@ -17,11 +18,14 @@ Text durationText(long long milliseconds) {
     return buffer;
 }
 
-Text runTimeText(long long elapsedMs, long long done, long long total, bool running) {
+Text runTimeText(long long elapsedMs, long long done, long long total, bool running,
+                 long long delayedMs, long long delayAheadMs) {
     if (!running) return utf8ToGbk("共用时 ") + durationText(elapsedMs);
     Text text = utf8ToGbk("已用时 ") + durationText(elapsedMs);
     if (done <= 0 || total <= 0) return text + utf8ToGbk("，正在估算剩余时间");
-    const long long left = done >= total ? 0 : elapsedMs / done * (total - done);
+    const long long asking = std::max(0LL, elapsedMs - std::max(0LL, delayedMs));
+    const long long left =
+        done >= total ? 0 : asking / done * (total - done) + std::max(0LL, delayAheadMs);
     return text + utf8ToGbk("，预计剩余 ") + durationText(left);
 }
 

@@ -74,15 +74,17 @@ void QueryRun::partDone(std::size_t i, KeywordTask rest) {
     rest_[i] = std::move(rest);
 }
 
-void QueryRun::publishProgress() const {
+void QueryRun::publishProgress(long long delayPerKeywordMs) const {
     if (!progress_) return;
-    long long done = 0;
+    RunProgress progress;
     {
         std::lock_guard guard(mutex_);
-        done = std::count_if(states_.begin(), states_.end(),
-                             [](KeywordState s) { return s != KeywordState::Pending; });
+        progress.done = std::count_if(states_.begin(), states_.end(),
+                                      [](KeywordState s) { return s != KeywordState::Pending; });
     }
-    progress_(done, static_cast<long long>(states_.size()));
+    progress.total = static_cast<long long>(states_.size());
+    progress.delayAheadMs = std::max(0LL, delayPerKeywordMs) * (progress.total - progress.done);
+    progress_(progress);
 }
 
 long long QueryRun::failedCount() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "queries/progress_text.h"
 #include "queries/report_dates.h"
 #include "queries/unfinished_runs.h"
 #include "text/text.h"
@@ -38,8 +39,7 @@ RunPlan failedPlanOf(const StoredRun& stored);
 
 class QueryRun {
   public:
-    // done: keywords with an outcome; total: all keywords of the run.
-    using Progress = std::function<void(long long done, long long total)>;
+    using Progress = std::function<void(const RunProgress&)>;
 
     // `store` (may be null) keeps the run under `page` from now on, replacing what was kept
     // for the page before.
@@ -54,8 +54,9 @@ class QueryRun {
     void failed(std::size_t i, KeywordTask retry);
     // The keyword is part done: a continued run takes it up at `rest`.
     void partDone(std::size_t i, KeywordTask rest);
-    // Hands the number of keywords with an outcome to the progress listener.
-    void publishProgress() const;
+    // Hands the number of keywords with an outcome to the progress listener; each keyword
+    // left still waits `delayPerKeywordMs` between its requests.
+    void publishProgress(long long delayPerKeywordMs = 0) const;
 
     long long failedCount() const;
     // The tasks that failed, with the run's dates and delay.

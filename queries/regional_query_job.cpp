@@ -181,7 +181,7 @@ void runRegionalQueryJob(JobContext& job, QueryRun& run, PauseGate& gate) {
             run.done(k);
         }
         if (!job.waitDelay(pacing.nextDelayMs())) break;
-        run.publishProgress();
+        run.publishProgress(pacing.baseMs());
     }
     job.setFinishedText(jobtext::finishedWithFailures(run.failedCount()));
 }

@@ -66,11 +66,11 @@ void runRelatedQueryJob(JobContext& job, QueryRun& run, PauseGate& gate) {
             appendNumbered(*list, rows);
             run.done(s);
         }
-        run.publishProgress();
+        // The next seed waits its delay first.
+        run.publishProgress(pacing.baseMs());
     }
-    // This page has no end text of its own; a run with failures says how many.
-    const long long failed = run.failedCount();
-    if (failed > 0) job.setFinishedText(jobtext::finishedWithFailures(failed));
+    // Ends with its end text like the other pages, the failures counted.
+    job.setFinishedText(jobtext::finishedWithFailures(run.failedCount()));
 }
 
 }  // namespace korvalo

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "x_delete_window.h"
+
 namespace korvalo::testing {
 namespace {
 
@@ -85,6 +87,10 @@ void XDesktop::type(const QString& text) {
 void XDesktop::requestClose(unsigned long window) {
     run(QStringLiteral("wmctrl"),
         {QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("0x%1").arg(window, 0, 16)});
+}
+
+bool XDesktop::sendDeleteWindow(unsigned long window) {
+    return sendWmDeleteWindow(window);
 }
 
 void XDesktop::minimize(unsigned long window) {

@@ -1,7 +1,7 @@
 // Driving the program's windows from outside, as a seller's desktop does: a real window
 // manager (openbox) on the X display the test runs on (xvfb-run), windows found by title,
 // clicks and keys through xdotool, and the window manager's close request (WM_DELETE_WINDOW)
-// through wmctrl.
+// through wmctrl, or sent straight to the window where no window manager runs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +31,9 @@ class XDesktop {
     static void type(const QString& text);
     // The window manager asks the window to close.
     static void requestClose(unsigned long window);
+    // The close request as a window manager sends it, without one: a WM_DELETE_WINDOW client
+    // message straight to the window. False when the display cannot be reached.
+    static bool sendDeleteWindow(unsigned long window);
     static void minimize(unsigned long window);
 
   private:

@@ -4,12 +4,14 @@
 // paused. The login browser process goes with it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "history/sqlite_history_store.h"
 #include "tools/simulator.h"
 #include "x_desktop.h"
 
@@ -26,16 +28,19 @@ const QString kMessageTitle = QStringLiteral("信息：");
 // Places inside the windows (client coordinates; the main window's form sits below its menu
 // bar; the advanced window's pages are placed from the top of their tab control).
 constexpr int kButton2X = 872 + 80, kButton2Y = 24 + 12 + 12;
+constexpr int kRefreshPlansX = 536 + 20, kRefreshPlansY = 24 + 19 + 16;  // 图片框1
 constexpr int kLoginButtonX = 456 + 176, kLoginButtonY = 504 + 20;
 constexpr int kRegionalKeywordsX = 7 + 140, kRegionalKeywordsY = 8 + 36 + 18;
 constexpr int kRegionalStartX = 307 + 56, kRegionalStartY = 8 + 34 + 20;
 constexpr int kBatchTabX = 125, kBatchTabY = 20;  // "关键词批量查询"
 constexpr int kBatchListX = 4 + 500, kBatchListY = 8 + 136 + 200;
 
-class MainWindowClose : public testing::DesktopSuite {
+// The real program on the test's X display, a simulator for its platform, and the steps of
+// a seller's session driven from outside.
+template <class Suite>
+class ProgramDriver : public Suite {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(desktop->ready()) << "no window manager";
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(sim.start());
     }
@@ -134,6 +139,18 @@ class MainWindowClose : public testing::DesktopSuite {
     qint64 loginPid = 0;
 };
 
+// With a window manager (openbox), as on a seller's desktop.
+class MainWindowClose : public ProgramDriver<testing::DesktopSuite> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(desktop->ready()) << "no window manager";
+        ProgramDriver::SetUp();
+    }
+};
+
+// With no window manager at all: the close request goes straight to the main window.
+using CloseWithoutWindowManager = ProgramDriver<::testing::Test>;
+
 TEST_F(MainWindowClose, BeforeAnyLogin) {
     const unsigned long main = startProgram();
     ASSERT_NE(main, 0u);
@@ -207,6 +224,85 @@ TEST_F(MainWindowClose, LoggedInIdleWithAQueryRunningAndWithAQueryPaused) {
         expectEndedCleanly(closeAndTime(main));
         sim.state().setSwitches({});
     }
+}
+
+// As it was found: no window manager, the close request sent straight to the main window
+// after a login, with the advanced window shown and a regional run waiting on a 10 s reply.
+// The fault came and went from run to run, so the close is tried several times over, at
+// different moments of the wait; each must end the program within a second.
+TEST_F(CloseWithoutWindowManager, LoggedInWithARegionalRunWaitingOnASlowReply) {
+    for (const int waitMs : {100, 400, 1000, 1500, 2500, 4000}) {
+        SCOPED_TRACE(waitMs);
+        sim.state().setSwitches({});
+        const unsigned long main = startProgram();
+        ASSERT_NE(main, 0u);
+        ASSERT_TRUE(logIn(main)) << "the login from outside did not get through";
+        const unsigned long advanced = XDesktop::findWindow(kAdvancedTitle);
+        ASSERT_NE(advanced, 0u);
+        sim::ReplySwitches slow;
+        slow.delayMs = 10000;
+        sim.state().setSwitches(slow);
+        XDesktop::click(advanced, kRegionalKeywordsX, kRegionalKeywordsY);
+        XDesktop::type(QStringLiteral("shoes"));
+        XDesktop::click(advanced, kRegionalStartX, kRegionalStartY);
+        QTest::qWait(waitMs);  // the request is out, its reply 10 s away
+        ASSERT_EQ(program.state(), QProcess::Running);
+
+        QElapsedTimer closing;
+        closing.start();
+        ASSERT_TRUE(XDesktop::sendDeleteWindow(main));
+        expectEndedCleanly(program.waitForFinished(3000) ? closing.elapsed() : -1);
+        loginPid = 0;
+
+        // The run cut short is in the history, as closing left it.
+        history::SqliteHistoryStore store(
+            home.filePath(QStringLiteral("shuju/history.sqlite3")).toStdU16String());
+        const std::vector<history::RunInfo> runs = store.listRuns({});
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.front().ending, history::RunEnding::Closed);
+        EXPECT_EQ(runs.front().keywords, std::vector<Text>{"shoes"});
+    }
+}
+
+// A message box holds the program modal (the plan list's "刷新完毕"); the close request sent
+// straight to the main window still ends the program.
+TEST_F(CloseWithoutWindowManager, WithAMessageBoxOpen) {
+    const unsigned long main = startProgram();
+    ASSERT_NE(main, 0u);
+    XDesktop::click(main, kRefreshPlansX, kRefreshPlansY);
+    ASSERT_NE(XDesktop::findWindow(kMessageTitle, 5000), 0u);
+    QElapsedTimer closing;
+    closing.start();
+    ASSERT_TRUE(XDesktop::sendDeleteWindow(main));
+    expectEndedCleanly(program.waitForFinished(3000) ? closing.elapsed() : -1);
+}
+
+// A worker held where no abort reaches it: another program holds the data folder's database
+// locked, so the run's first write waits for it. The close still ends the program within a
+// second.
+TEST_F(CloseWithoutWindowManager, WithAWorkerWaitingOnALockedDataFile) {
+    const unsigned long main = startProgram();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(logIn(main)) << "the login from outside did not get through";
+    const unsigned long advanced = XDesktop::findWindow(kAdvancedTitle);
+    ASSERT_NE(advanced, 0u);
+    sqlite3* other = nullptr;
+    const QByteArray file = home.filePath(QStringLiteral("shuju/history.sqlite3")).toUtf8();
+    ASSERT_EQ(sqlite3_open(file.constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    XDesktop::click(advanced, kRegionalKeywordsX, kRegionalKeywordsY);
+    XDesktop::type(QStringLiteral("shoes"));
+    XDesktop::click(advanced, kRegionalStartX, kRegionalStartY);
+    QTest::qWait(800);
+    EXPECT_EQ(sim.state().requestCount("/report/getAreaPerspective.htm"), 0u)
+        << "the run did not wait for the locked file";
+
+    QElapsedTimer closing;
+    closing.start();
+    ASSERT_TRUE(XDesktop::sendDeleteWindow(main));
+    expectEndedCleanly(program.waitForFinished(3000) ? closing.elapsed() : -1);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
 }
 
 }  // namespace

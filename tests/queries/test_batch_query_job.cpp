@@ -120,7 +120,7 @@ TEST_F(BatchQueryTest, ExpiredLoginOnFirstRequestOfSecondKeyword) {
     EXPECT_EQ(cell(list(), 0, 1), "a");
     EXPECT_EQ(messages, std::vector<std::string>{"登录失效 请重新登录"});
     EXPECT_EQ(captions, std::vector<std::string>{"登陆直通车解锁高级功能"});
-    EXPECT_EQ(status(), "数据处理完毕");
+    EXPECT_EQ(status(), "数据处理完毕（2个关键词未查询：登录已失效）");
 }
 
 TEST_F(BatchQueryTest, ExpiredLoginOnSecondRequestLeavesTheCaption) {
@@ -133,7 +133,8 @@ TEST_F(BatchQueryTest, ExpiredLoginOnSecondRequestLeavesTheCaption) {
     EXPECT_TRUE(cell(list(), 0, 16).empty());
     EXPECT_EQ(messages, std::vector<std::string>{"登录失效 请重新登录"});
     EXPECT_TRUE(captions.empty());
-    EXPECT_EQ(status(), "数据处理完毕");
+    // a lacks its second request: a and b are left unasked.
+    EXPECT_EQ(status(), "数据处理完毕（2个关键词未查询：登录已失效）");
 }
 
 TEST_F(BatchQueryTest, PauseHoldsTheNextRequestUntilResumed) {
@@ -157,7 +158,7 @@ TEST_F(BatchQueryTest, PauseHoldsTheNextRequestUntilResumed) {
     EXPECT_EQ(status(), "数据处理完毕");
 }
 
-TEST_F(BatchQueryTest, StopDuringSecondPhaseEndsAfterNextFirstRequest) {
+TEST_F(BatchQueryTest, StopWhilePausedInSecondPhaseSendsNothingMore) {
     sim.state().setSwitches({.delayMs = 400});
     type("编辑框9", "a\nb\nc");
     click("按钮10");
@@ -169,10 +170,10 @@ TEST_F(BatchQueryTest, StopDuringSecondPhaseEndsAfterNextFirstRequest) {
     EXPECT_EQ(requests(kNetworkPath).size(), 2u);
     menu(window->batchMenu(), "结束");
     waitForJobs();
-    // b's first request still goes out, then the job ends without b's row; c is never asked.
-    const auto sent = requests(kNetworkPath);
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[2].query.substr(0, 14), "bidwordstr=%62");
+    pumpUntil([] { return false; }, 600);  // a request sent late would be on record now
+    // Nothing goes out after "结束"; a's second reply, held by the pause, is not written, so
+    // a stays for a continued run with b and c.
+    EXPECT_EQ(requests(kNetworkPath).size(), 2u);
     ASSERT_EQ(list()->rowCount(), 1);
     EXPECT_EQ(cell(list(), 0, 1), "a");
     EXPECT_TRUE(cell(list(), 0, 16).empty());

@@ -214,6 +214,62 @@ TEST_F(QueryRunsTest, StopWhileSignalPausedLeavesTheRestUnfinished) {
     EXPECT_EQ(window->batchList()->rowCount(), 3);
 }
 
+// "结束" while a batch keyword's request waits: nothing goes out after the click, the keyword
+// whose row is not whole stays for "继续未完成的查询" (from the request it lacks), and the
+// continue completes every row without asking anything twice.
+TEST_F(QueryRunsTest, StopMidKeywordThenContinueLeavesEveryRowWhole) {
+    struct Case {
+        const char* name;
+        std::size_t answeredBeforeStop;  // replies of a that came before "结束"
+        std::vector<std::string> beforeStop, continued;
+    };
+    const Case cases[] = {
+        // As found: 结束 while a's second request (PC/无线) waits.
+        {"second request", 1, {"%61/1", "%61/2"}, {"%61/2", "%62/1", "%62/2", "%63/1", "%63/2"}},
+        {"first request", 0, {"%61/1"}, {"%61/1", "%61/2", "%62/1", "%62/2", "%63/1", "%63/2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure("reset=1");
+        window->batchList()->deleteAllRows();
+        sim.state().clearRequests();
+        sim.state().setSwitches({.delayMs = 2000});
+        type("编辑框9", "a\nb\nc");
+        click("按钮10");
+        // Requests are on record once answered; the next one is then on its way.
+        ASSERT_TRUE(
+            pumpUntil([&] { return requests(kNetworkPath).size() == c.answeredBeforeStop; }, 5000));
+        pumpUntil([] { return false; }, 500);
+        menu(window->batchMenu(), "结束");
+        waitForJobs();
+        pumpUntil([] { return false; }, 2500);  // a request sent late would be on record now
+        EXPECT_EQ(asked(kNetworkPath), c.beforeStop);
+        EXPECT_TRUE(saw("已经停止操作"));
+        ASSERT_TRUE(panel(1)->continueButton()->isEnabled());
+        if (c.answeredBeforeStop == 1) {
+            window->tabs()->setCurrentIndex(1);
+            screenshot("stopped");
+        }
+
+        sim.state().setSwitches({});
+        sim.state().clearRequests();
+        press(panel(1)->continueButton());
+        waitForJobs();
+        EXPECT_EQ(asked(kNetworkPath), c.continued);
+        lists::CheckListView* list = window->batchList();
+        ASSERT_EQ(list->rowCount(), 3);
+        ASSERT_EQ(list->columnCount(), 30);
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(cell(list, r, 1), std::string(1, char('a' + r)));
+            for (int col = 0; col < 30; ++col)
+                EXPECT_FALSE(cell(list, r, col).empty()) << "row " << r << " column " << col;
+        }
+        EXPECT_EQ(status(), "数据处理完毕");
+        EXPECT_FALSE(panel(1)->continueButton()->isEnabled());
+        if (c.answeredBeforeStop == 1) screenshot("continued");
+    }
+}
+
 // An expired login ends the run as before (message, caption, end text); the keywords not yet
 // done stay ready, and after logging in again "继续未完成的查询" runs only those.
 TEST_F(QueryRunsTest, ExpiredLoginKeepsTheQueueForContinue) {
@@ -222,7 +278,7 @@ TEST_F(QueryRunsTest, ExpiredLoginKeepsTheQueueForContinue) {
     waitForJobs();
     EXPECT_EQ(messages, std::vector<std::string>{"登录失效 请重新登录"});
     EXPECT_EQ(captions, std::vector<std::string>{"登陆直通车解锁高级功能"});
-    EXPECT_EQ(status(), "数据处理完毕");
+    EXPECT_EQ(status(), "数据处理完毕（2个关键词未查询：登录已失效）");
     EXPECT_FALSE(panel(0)->retryButton()->isEnabled());
     const sim::RecordedRequest expired = requests(kAreaPath)[1];
 
@@ -286,6 +342,51 @@ TEST_F(QueryRunsTest, RelatedPageSaysFailuresRetriesAndPauses) {
     EXPECT_TRUE(messages.empty());
 }
 
+// Every page ends every run with its end text: after a failure (counted), after an expired
+// login (the keywords never asked counted, with the reason), after a risk pause and "开始".
+TEST_F(QueryRunsTest, EveryPageEndsEveryRunWithItsEndText) {
+    struct Page {
+        int tab;
+        const char* edit;
+        const char* start;
+        int requestsPerKeyword;
+    };
+    const Page pages[] = {
+        {0, "编辑框8", "按钮8", 1}, {1, "编辑框9", "按钮10", 2}, {3, "编辑框21", "按钮34", 1}};
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.tab);
+        const auto run = [&](const std::string& keywords) {
+            type(p.edit, keywords);
+            click(p.start);
+            waitForJobs();
+        };
+        configure("reset=1&trouble=500&troubleKeyword=b");
+        run("a\nb\nc");
+        EXPECT_EQ(status(), "数据处理完毕（1个关键词查询失败）");
+
+        // The login runs out at b: b and c are never asked.
+        configure("reset=1&expireAfter=" + std::to_string(p.requestsPerKeyword));
+        run("a\nb\nc");
+        EXPECT_EQ(status(), "数据处理完毕（2个关键词未查询：登录已失效）");
+        EXPECT_TRUE(panel(p.tab)->continueButton()->isEnabled());
+        logIn();
+
+        configure("reset=1&trouble=verify&troubleKeyword=b");
+        type(p.edit, "a\nb\nc");
+        click(p.start);
+        ASSERT_TRUE(pumpUntil([&] { return status() == paused("b", "平台返回了验证页面"); }));
+        if (p.tab == 1)
+            menu(window->batchMenu(), "开始");
+        else
+            press(panel(p.tab)->resumeButton());
+        waitForJobs();
+        EXPECT_TRUE(saw("正在重新查询---b"));
+        EXPECT_EQ(status(), "数据处理完毕");
+        EXPECT_EQ(panel(p.tab)->bar()->value(), 3);
+    }
+    messages.clear();
+}
+
 // The bar shows keywords done of all, stays short of its end while the run goes on and reaches
 // it exactly with the end text; the next run starts it again from nothing.
 TEST_F(QueryRunsTest, ProgressBarReachesItsEndExactlyWhenTheRunEnds) {
@@ -304,6 +405,24 @@ TEST_F(QueryRunsTest, ProgressBarReachesItsEndExactlyWhenTheRunEnds) {
         const QString time = panel(0)->findChild<QLabel*>(QStringLiteral("runTime"))->text();
         EXPECT_TRUE(time.startsWith(QStringLiteral("共用时 0:0"))) << time.toStdString();
     }
+}
+
+// The estimate counts the waits still to come: on the related page, with fast replies and
+// "延时3秒", the first seed done leaves a 3 s wait before the second, not "0:00".
+TEST_F(QueryRunsTest, TimeLeftCountsTheDelaysToCome) {
+    control<QComboBox>("组合框27")->setCurrentIndex(1);
+    type("编辑框21", "a\nb");
+    click("按钮34");
+    RunPanel* strip = panel(3);
+    ASSERT_TRUE(pumpUntil([&] { return strip->bar()->value() == 1; }));
+    const QString time = strip->findChild<QLabel*>(QStringLiteral("runTime"))->text();
+    const qsizetype at = time.indexOf(QStringLiteral("预计剩余 0:0"));
+    ASSERT_GE(at, 0) << time.toStdString();
+    EXPECT_GE(time.mid(at + 8, 1).toInt(), 2) << time.toStdString();
+    window->tabs()->setCurrentIndex(3);
+    screenshot("estimate");
+    waitForJobs();
+    screenshot("related-ended");
 }
 
 // Closing while runs wait (after a risk signal on two pages, in a stalled request on the

@@ -139,7 +139,7 @@ TEST_F(RegionalQueryTest, ExpiredLoginOnSecondOfThreeKeywords) {
     EXPECT_EQ(list()->rowCount(), 34);
     EXPECT_EQ(messages, std::vector<std::string>{"登录失效 请重新登录"});
     EXPECT_EQ(captions, std::vector<std::string>{"登陆直通车解锁高级功能"});
-    EXPECT_EQ(status(), "数据处理完毕");
+    EXPECT_EQ(status(), "数据处理完毕（2个关键词未查询：登录已失效）");
 }
 
 TEST_F(RegionalQueryTest, EmptyBoxAndFailedRequestsAddNothing) {

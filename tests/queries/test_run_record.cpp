@@ -240,8 +240,7 @@ TEST(QueryRun, KeepsWhatIsLeftAndWhatFailedAsItGoes) {
     UnfinishedRuns store(historyDatabaseFile(folder.path()));
     std::vector<std::pair<long long, long long>> progress;
     QueryRun run(planOfKeywords({"a", "b", "c", "d"}, {"2016-3-9", "2016-3-9"}, 5000), &store,
-                 "batch",
-                 [&](long long done, long long total) { progress.emplace_back(done, total); });
+                 "batch", [&](const RunProgress& p) { progress.emplace_back(p.done, p.total); });
     run.done(0);
     run.publishProgress();
     run.failed(1, {"b", 2, 42});  // the second request of b failed; its row is 42
@@ -279,11 +278,21 @@ TEST(ProgressText, ElapsedAndEstimate) {
     // 2 of 5 in 12 s: 6 s each, 3 left.
     EXPECT_EQ(utf8(runTimeText(12000, 2, 5, true)), "已用时 0:12，预计剩余 0:18");
     EXPECT_EQ(utf8(runTimeText(62000, 5, 5, false)), "共用时 1:02");
+    // The delays count: 1 of 2 asked in 0.05 s with a 3 s wait still to come is not "0:00";
+    // and the waits so far are not taken for the time a keyword's requests take.
+    EXPECT_EQ(utf8(runTimeText(50, 1, 2, true, 0, 3000)), "已用时 0:00，预计剩余 0:03");
+    EXPECT_EQ(utf8(runTimeText(8000, 2, 4, true, 6000, 6000)), "已用时 0:08，预计剩余 0:08");
 }
 
 TEST(FinishedText, SaysHowManyFailed) {
     EXPECT_EQ(utf8(jobtext::finishedWithFailures(0)), "数据处理完毕");
     EXPECT_EQ(utf8(jobtext::finishedWithFailures(2)), "数据处理完毕（2个关键词查询失败）");
+    EXPECT_EQ(utf8(jobtext::runEndText(1, 0, false)), "数据处理完毕（1个关键词查询失败）");
+    EXPECT_EQ(utf8(jobtext::runEndText(0, 2, true)), "数据处理完毕（2个关键词未查询：登录已失效）");
+    EXPECT_EQ(utf8(jobtext::runEndText(1, 2, true)),
+              "数据处理完毕（1个关键词查询失败，2个关键词未查询）");
+    // Keywords left by "结束" are the seller's own choice, not news.
+    EXPECT_EQ(utf8(jobtext::runEndText(0, 2, false)), "数据处理完毕");
 }
 
 }  // namespace
