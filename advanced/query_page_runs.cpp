@@ -2,9 +2,10 @@
 
 #include <QPushButton>
 
-#include "queries/query_run_inputs.h"
 #include "advanced/run_panel.h"
+#include "queries/query_run_inputs.h"
 #include "queries/unfinished_runs.h"
+#include "ui/qt_text.h"
 
 namespace korvalo {
 
@@ -21,7 +22,24 @@ QueryPageRuns::QueryPageRuns(AdvancedWindow& window, JobKind kind, std::string p
     connect(panel_->continueButton(), &QPushButton::clicked, this,
             [this] { continueUnfinished(); });
     connect(panel_->resumeButton(), &QPushButton::clicked, this, [this] { resume(); });
+    // "继续查询" only while the run waits: at a risk pause, or (batch) after "暂停".
+    panel_->setPausedTest(
+        [this] { return kind_ == JobKind::Batch ? pauseRequested() : gate_.isClosed(); });
+    connect(&window_, &AdvancedWindow::statusTextShown, panel_, &RunPanel::refreshPause);
 }
+
+namespace {
+
+std::vector<FailedKeyword> failedKeywordsOf(const RunPlan& failed, const JobContext* job) {
+    std::vector<FailedKeyword> list;
+    list.reserve(failed.tasks.size());
+    for (const KeywordTask& task : failed.tasks)
+        list.push_back({toQString(task.keyword),
+                        job ? toQString(job->failureReason(task.keyword)) : QString()});
+    return list;
+}
+
+}  // namespace
 
 void QueryPageRuns::runFromInputs(JobContext& job) {
     const QueryRunInputs inputs = readQueryRunInputs(job);
@@ -34,7 +52,10 @@ void QueryPageRuns::run(JobContext& job, RunPlan plan) {
     const long long total = static_cast<long long>(plan.tasks.size());
     // The strip is the window's: every change goes to the window thread in order with the
     // status texts, so the bar and the label never disagree.
-    window->postToWindow([panel, total] { panel->runStarted(total); });
+    window->postToWindow([this, panel, total, dates = plan.dates] {
+        lastDates_ = dates;
+        panel->runStarted(total);
+    });
     QueryRun queryRun(
         std::move(plan), store_.get(), page_, [window, panel](long long done, long long all) {
             window->postToWindow([panel, done, all] { panel->progressed(done, all); });
@@ -44,9 +65,12 @@ void QueryPageRuns::run(JobContext& job, RunPlan plan) {
     gate_.open();
     auto left = std::make_shared<std::pair<RunPlan, RunPlan>>(queryRun.retryPlan(),
                                                               queryRun.unfinishedPlan());
-    window->postToWindow([this, left] {
+    auto failedKeywords =
+        std::make_shared<std::vector<FailedKeyword>>(failedKeywordsOf(left->first, &job));
+    window->postToWindow([this, left, failedKeywords] {
         failed_ = std::move(left->first);
         unfinished_ = std::move(left->second);
+        panel_->setFailedKeywords(std::move(*failedKeywords));
         panel_->runEnded(static_cast<long long>(failed_.tasks.size()),
                          static_cast<long long>(unfinished_.tasks.size()));
     });
@@ -81,6 +105,8 @@ long long QueryPageRuns::offerStored() {
     if (!stored) return 0;
     failed_ = failedPlanOf(*stored);
     unfinished_ = unfinishedPlanOf(*stored);
+    // The reasons of an earlier session were not kept: the keywords alone.
+    panel_->setFailedKeywords(failedKeywordsOf(failed_, nullptr));
     panel_->setOffers(static_cast<long long>(failed_.tasks.size()),
                       static_cast<long long>(unfinished_.tasks.size()));
     return static_cast<long long>(unfinished_.tasks.size());

@@ -33,6 +33,8 @@ class QueryPageRuns : public QObject {
     void resume();
     // Offers what the last session left for this page; returns its unfinished keywords.
     long long offerStored();
+    // The dates the page's latest run asked for (window thread; empty before any run).
+    const DateRange& lastDates() const { return lastDates_; }
 
   private:
     void run(JobContext& job, RunPlan plan);
@@ -48,6 +50,7 @@ class QueryPageRuns : public QObject {
     // What the last run left; window thread only.
     RunPlan failed_;
     RunPlan unfinished_;
+    DateRange lastDates_;
 };
 
 }  // namespace korvalo

@@ -1,22 +1,24 @@
 #include "queries/keyword_request.h"
 
+#include "app/shared_state.h"
 #include "queries/failure_reasons.h"
 #include "queries/reply_fields.h"
 #include "queries/report_exchange.h"
-#include "app/shared_state.h"
 #include "text/url_coding.h"
 
 namespace korvalo {
 
 bool pauseAfterRiskSignal(const AskContext& ask, const Text& status) {
     JobContext& job = ask.job;
-    job.setStatus(status);
+    // Paused before the text is shown, so whatever reads the text finds the run paused.
     if (ask.gate) {
         ask.gate->close();
+        job.setStatus(status);
         return ask.gate->waitWhileClosed([&job] { return job.cancelled(); });
     }
     // As "暂停" does; "开始" clears the flag, "结束" ends the run.
     requestPause();
+    job.setStatus(status);
     SharedState& s = sharedState();
     bool stopped = false;
     {
@@ -47,6 +49,7 @@ AskResult askPlatform(const AskContext& ask, const Text& keyword, const Text& ur
             case ReplyVerdict::Answer:
                 return {AskResult::Answer, std::move(decoded)};
             case ReplyVerdict::Failed:
+                job.noteFailure(keyword, check.reason);
                 job.setStatus(jobtext::keywordFailed(keyword, check.reason));
                 return {AskResult::Failed, {}};
             case ReplyVerdict::LoginExpired:
