@@ -312,16 +312,23 @@ QWidget* HistoryWindow::buildSeriesPage() {
 
     const auto jobChanged = [this] {
         const HistoryJob job = seriesJob();
+        // What was drawn belongs to the other job: nothing stale stays on the page.
+        seriesPoints_.clear();
         seriesColumn_->setJob(job);
         provinceLabel_->setVisible(job == HistoryJob::Regional);
         seriesProvince_->setVisible(job == HistoryJob::Regional);
         seriesProvince_->clear();
         if (job == HistoryJob::Regional) fillAllProvinces();
         fillKeywordCompletions();
+        showSeriesOfPlace();
     };
     jobChanged();
     connect(seriesJob_, &QComboBox::currentIndexChanged, this, jobChanged);
     connect(draw, &QPushButton::clicked, this, &HistoryWindow::drawSeries);
+    // Another column of the keyword drawn: drawn again at once.
+    connect(seriesColumn_, &ColumnChoice::changed, this, [this] {
+        if (!seriesPoints_.empty()) drawSeries();
+    });
     connect(seriesKeyword_, &QLineEdit::returnPressed, this, &HistoryWindow::drawSeries);
     connect(seriesProvince_, &QComboBox::activated, this, &HistoryWindow::showSeriesOfPlace);
     connect(exportTable, &QPushButton::clicked, this,
@@ -341,9 +348,14 @@ QWidget* HistoryWindow::buildComparePage() {
     bar->addWidget(compareJob_);
     bar->addWidget(new QLabel(QStringLiteral("较早一次："), page));
     olderRun_ = named(new QComboBox(page), "olderRun", QStringLiteral("较早一次"));
+    // Long run labels must not widen the window: the boxes show what fits.
+    olderRun_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    olderRun_->setMinimumContentsLength(16);
     bar->addWidget(olderRun_, 1);
     bar->addWidget(new QLabel(QStringLiteral("较新一次："), page));
     newerRun_ = named(new QComboBox(page), "newerRun", QStringLiteral("较新一次"));
+    newerRun_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    newerRun_->setMinimumContentsLength(16);
     bar->addWidget(newerRun_, 1);
     bar->addWidget(new QLabel(QStringLiteral("数据列："), page));
     compareColumn_ = new ColumnChoice(page, "compareColumnGroup", "compareColumn");

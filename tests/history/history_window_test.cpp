@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -305,6 +306,14 @@ TEST_F(HistoryWindowTest, RegionalRunsKeepTheirRowsProvincesAndMergeOption) {
     EXPECT_EQ(in<lists::CheckListView>(entry->window(), "runList")->rowCount(), 2);
 }
 
+// With KORVALO_SCREENSHOT_DIR set, the window is saved there as history-<name>.png.
+void shoot(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("KORVALO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    w->grab().save(QDir(dir).filePath(QStringLiteral("history-%1.png").arg(name)));
+}
+
 // Right-clicks a row of a list and picks "查看走势" from the menu that pops up.
 void trendFromRow(lists::CheckListView* list, int row) {
     const QRect rect = list->visualRect(list->model()->index(row, 1));
@@ -374,6 +383,7 @@ TEST_F(HistoryWindowTest, TrendIsOneClickAwayFromEveryResultRow) {
     day.date = "2016-03-10";
     day.point = history::SeriesPoint{1, "2016-03-10 09:30:00", "", 52000.0, "52000"};
     EXPECT_EQ(history::seriesPointTip(day), QStringLiteral("2016-03-10\n52000（5.20万）"));
+    shoot(w, "trend");
 
     // From an opened related run in the history window itself.
     auto* runs = in<lists::CheckListView>(w, "runList");
@@ -395,8 +405,10 @@ TEST_F(HistoryWindowTest, TrendIsOneClickAwayFromEveryResultRow) {
     ASSERT_NE(completer, nullptr);
     completer->setCompletionPrefix(QStringLiteral("绒"));
     EXPECT_EQ(completer->currentCompletion(), QStringLiteral("羽绒服"));
-    // A regional trend has its provinces listed before the first draw.
+    // A regional trend has its provinces listed before the first draw; the related series
+    // drawn before is gone with the change of job.
     in<QComboBox>(w, "seriesJob")->setCurrentIndex(0);
+    EXPECT_EQ(series->rowCount(), 0);
     EXPECT_GE(in<QComboBox>(w, "seriesProvince")->count(), 31);
     EXPECT_GE(in<QComboBox>(w, "seriesProvince")->findText(QStringLiteral("广东")), 0);
 
@@ -411,6 +423,9 @@ TEST_F(HistoryWindowTest, TrendIsOneClickAwayFromEveryResultRow) {
     auto* compare = in<lists::CheckListView>(w, "compareTable");
     ASSERT_EQ(compare->rowCount(), 1);
     EXPECT_EQ(cell(compare, 0, 0), "羽绒服");
+    w->tabs()->setCurrentIndex(3);
+    shoot(w, "compare");
+    EXPECT_LE(w->width(), 1100);  // long run labels never widen the window
     // ... and a compared row opens its trend too.
     in<QLineEdit>(w, "seriesKeyword")->clear();
     trendFromRow(compare, 0);
