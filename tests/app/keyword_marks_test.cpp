@@ -4,6 +4,7 @@
 // the named word lists of the filter.
 #include "lists/keyword_marks.h"
 
+#include <QDir>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <future>
@@ -183,6 +184,11 @@ TEST_F(KeywordMarksTest, HideDeletedActsOnWhatIsShownAndBringsRowsBack) {
     EXPECT_EQ(keywords(list()), (std::vector<std::string>{"连衣裙女", "ABC鞋", "春男装", "新词"}));
     EXPECT_EQ(list()->rowCount(), 4);
     EXPECT_EQ(hideSwitch(list())->text(), QStringLiteral("隐藏已删除关键词（已隐藏2个）"));
+    if (const QString dir = qEnvironmentVariable("KORVALO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        window->tabs()->setCurrentIndex(3);
+        pump();
+        window->grab().save(QDir(dir).filePath(QStringLiteral("hide-switch.png")));
+    }
     for (int r = 0; r < 4; ++r) EXPECT_EQ(cell(list(), r, 0), std::to_string(r + 1));
     lists::checkAll(list());
     lists::copyCheckedRows(list(), window.get());

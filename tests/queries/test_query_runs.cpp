@@ -118,7 +118,11 @@ TEST_F(QueryRunsTest, FailuresAreSaidCountedAndRetried) {
         EXPECT_TRUE(list->isVisible());
         EXPECT_TRUE(
             list->findChild<QPlainTextEdit*>()->toPlainText().startsWith(QStringLiteral("b：")));
-        if (c.trouble == cases[0].trouble) screenshot("failed");
+        if (c.trouble == cases[0].trouble) {
+            screenshot("failed");
+            if (const QString dir = qEnvironmentVariable("KORVALO_SCREENSHOT_DIR"); !dir.isEmpty())
+                list->grab().save(QDir(dir).filePath(QStringLiteral("runs-failed-list.png")));
+        }
         list->close();
 
         sim::RecordedRequest first;
