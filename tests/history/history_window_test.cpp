@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QDateTimeAxis>
@@ -379,6 +380,10 @@ TEST_F(HistoryWindowTest, TrendIsOneClickAwayFromEveryResultRow) {
     EXPECT_GT(dot.x(), dates->min().toMSecsSinceEpoch());  // never on the edge
     EXPECT_LT(dot.x(), dates->max().toMSecsSinceEpoch());
     EXPECT_LT(dot.y(), values->max());
+    emit dots->hovered(dot, true);  // the mouse over the dot
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("2016-03-10\n") + toQString(series->cellText(0, 2)) +
+                                    QStringLiteral("（%1万）").arg(dot.y(), 0, 'f', 2));
+    emit dots->hovered(dot, false);
     history::SeriesDay day;
     day.date = "2016-03-10";
     day.point = history::SeriesPoint{1, "2016-03-10 09:30:00", "", 52000.0, "52000"};
