@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
@@ -256,8 +257,25 @@ QImage RegionalPictureWindow::pictureImage() {
     return image;
 }
 
+QImage RegionalPictureWindow::savedImage() {
+    constexpr QSize kSavedSize(1040, 800);
+    if (width() >= kSavedSize.width()) return pictureImage();
+    // A copy of the same choices, drawn off the screen at the full size.
+    RegionalPictureWindow copy(list_);
+    copy.setAttribute(Qt::WA_DontShowOnScreen);
+    copy.dates_ = dates_;
+    copy.columns_->setCurrentIndex(columns_->currentIndex());
+    copy.refresh();
+    copy.keywords_->setCurrentIndex(copy.keywords_->findText(keywords_->currentText()));
+    copy.resize(kSavedSize);
+    copy.show();
+    copy.refresh();
+    QCoreApplication::sendPostedEvents();
+    return copy.pictureImage();
+}
+
 void RegionalPictureWindow::exportPicture() {
-    ui::exportPicture(this, pictureImage());
+    ui::exportPicture(this, savedImage());
 }
 
 RegionalPictureWindow* attachRegionalPicture(QWidget* page, lists::CheckListView* regionalList) {

@@ -35,6 +35,9 @@ class RegionalPictureWindow : public QWidget {
     QImage pictureImage();
     // "连衣裙 · 展现指数 · 2016-03-09 至 2016-03-15" (the dates when known).
     QString titleText() const;
+    // The picture as "导出图片" saves it: drawn at a whole window's size even from a narrow
+    // pane, so the saved picture reads well.
+    QImage savedImage();
     // The date range of the rows shown, as the page's last run asked it ("" when unknown).
     void setDateRangeText(std::function<QString()> dates) { dates_ = std::move(dates); }
 

@@ -183,8 +183,12 @@ TEST_F(QueryJobsTest, PicturePaneSitsBesideTheListWithTheClickedRowInSight) {
 
     // The picture saved names the keyword, the column and the run's dates.
     EXPECT_EQ(picture->titleText(), QStringLiteral("连衣裙 · 展现指数 · 2016-3-9"));
-    const QImage image = picture->pictureImage();
-    EXPECT_GT(image.height(), picture->tileMap()->height());
+    const QImage shown = picture->pictureImage();
+    EXPECT_GT(shown.height(), picture->tileMap()->height());
+    // Saved from the narrow pane, the picture is drawn at a whole window's width.
+    const QImage image = picture->savedImage();
+    EXPECT_GE(image.width(), 1000);
+    EXPECT_GT(image.width(), shown.width());
     if (const QString dir = qEnvironmentVariable("KORVALO_SCREENSHOT_DIR"); !dir.isEmpty())
         image.save(QDir(dir).filePath(QStringLiteral("regional-picture.png")));
 
