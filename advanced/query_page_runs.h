@@ -27,7 +27,7 @@ class QueryPageRuns : public QObject {
 
     // The job behind the page's start button: its keywords, dates and delay from the page.
     void runFromInputs(JobContext& job);
-    // "重试失败的关键词", "继续未完成的查询", "开始".
+    // "重试失败的关键词", "继续未完成的查询", "继续查询".
     void retryFailed();
     void continueUnfinished();
     void resume();

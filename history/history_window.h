@@ -1,7 +1,8 @@
 // The window "历史数据": the kept runs (filter, open, delete, pick two to compare), an opened
 // run in a check-box result list with the list commands of the advanced window, a keyword
-// over time (table and line chart) and two runs compared. Reads of the database run off the
-// window thread while the window keeps painting.
+// over time (table and line chart) and two runs of one job compared. "查看走势" on the rows of
+// its lists (and of the advanced window's) opens the keyword's trend. Reads of the database
+// run off the window thread while the window keeps painting.
 #pragma once
 
 #include <QWidget>

@@ -18,7 +18,7 @@ void resetPauseAndStop();
 bool pauseRequested();
 
 // The pause of a page without the batch page's flags (地域透视, 直通车关键词获取): a run stopped
-// by a risk signal waits here until the page's "开始".
+// by a risk signal waits here until the page's "继续查询".
 class PauseGate {
   public:
     void close();
