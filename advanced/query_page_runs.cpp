@@ -56,10 +56,19 @@ void QueryPageRuns::run(JobContext& job, RunPlan plan) {
         lastDates_ = dates;
         panel->runStarted(total);
     });
-    QueryRun queryRun(
-        std::move(plan), store_.get(), page_, [window, panel](long long done, long long all) {
-            window->postToWindow([panel, done, all] { panel->progressed(done, all); });
-        });
+    // The failures so far go with each step, so the count grows while the run goes on. The
+    // progress comes from the worker that runs the job, the one that notes the reasons.
+    auto running = std::make_shared<const QueryRun*>(nullptr);
+    QueryRun queryRun(std::move(plan), store_.get(), page_,
+                      [window, panel, running, &job](long long done, long long all) {
+                          std::vector<FailedKeyword> failed;
+                          if (*running) failed = failedKeywordsOf((*running)->retryPlan(), &job);
+                          window->postToWindow([panel, done, all, failed] {
+                              panel->progressed(done, all);
+                              panel->setFailedKeywords(failed);
+                          });
+                      });
+    *running = &queryRun;
     gate_.open();
     job_(job, queryRun, gate_);
     gate_.open();

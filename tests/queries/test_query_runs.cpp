@@ -25,6 +25,7 @@ class QueryRunsTest : public QueryJobsTest {
                              statuses.push_back(text.toStdString());
                              RunPanel* regional = panel(0);
                              bars.push_back({regional->bar()->value(), regional->bar()->maximum()});
+                             failedShown.push_back(regional->failedKeywords().size());
                          });
     }
 
@@ -67,6 +68,7 @@ class QueryRunsTest : public QueryJobsTest {
 
     std::vector<std::string> statuses;
     std::vector<std::pair<int, int>> bars;  // the regional bar at each status text
+    std::vector<std::size_t> failedShown;   // the regional strip's failure count, likewise
 };
 
 // A failing request is said with its keyword and reason while the run goes on, the end text
@@ -87,9 +89,14 @@ TEST_F(QueryRunsTest, FailuresAreSaidCountedAndRetried) {
         configure(std::string("reset=1&trouble=") + c.trouble + "&troubleKeyword=b");
         sim.state().clearRequests();
         statuses.clear();
+        failedShown.clear();
         startRegional("a\nb\nc");
         waitForJobs();
         EXPECT_TRUE(saw("关键词“b”查询失败：" + std::string(c.reason)));
+        // The count grows while the run goes on: asking c, b is already listed.
+        const auto askingC = std::find(statuses.begin(), statuses.end(), "正在透视---c省份信息");
+        ASSERT_NE(askingC, statuses.end());
+        EXPECT_EQ(failedShown[askingC - statuses.begin()], 1u);
         EXPECT_EQ(status(), "数据处理完毕（1个关键词查询失败）");
         // A stalled request is on record once the simulator has given up on it.
         ASSERT_TRUE(pumpUntil([&] { return requests(kAreaPath).size() == 3; }, 3000));
