@@ -128,14 +128,47 @@ void fillWordListNames(QComboBox* names, const std::filesystem::path& dataRoot) 
     names->setEditText(typed);
 }
 
+// Each rule of the name check has its own message, so the one a name breaks is the one said.
+QString wordListNameProblem(NameProblem problem) {
+    switch (problem) {
+        case NameProblem::Empty:
+            return QStringLiteral("请输入词表名称");
+        case NameProblem::TooLong: {
+            const auto most = static_cast<qulonglong>(maxWordListNameUnits());
+#ifdef _WIN32
+            return QStringLiteral("词表名称太长，最多%1个字").arg(most);
+#else
+            // UTF-8: a Chinese character takes three of the file system's bytes.
+            return QStringLiteral("词表名称太长，最多%1个汉字或%2个字母、数字")
+                .arg(most / 3)
+                .arg(most);
+#endif
+        }
+        case NameProblem::Dots:
+            return QStringLiteral("词表名称不能是“.”或“..”，也不能以“.”结尾");
+        case NameProblem::Separator:
+            return QStringLiteral("词表名称不能含有“/”或“\\”");
+        case NameProblem::Colon:
+            return QStringLiteral("词表名称不能含有“:”");
+        case NameProblem::DeviceName:
+            return QStringLiteral(
+                "词表名称不能是系统设备名（CON、PRN、AUX、NUL、COM1-COM9、LPT1-LPT9）");
+        case NameProblem::ControlCharacter:
+            return QStringLiteral("词表名称不能含有控制字符");
+        case NameProblem::InvalidCharacter:
+            return QStringLiteral("词表名称含有无法识别的字符");
+        case NameProblem::None:
+            break;
+    }
+    return {};
+}
+
 QString wordListProblem(const WordListResult& r, const QString& name) {
     switch (r.outcome) {
         case WordListOutcome::Done:
             return {};
         case WordListOutcome::BadName:
-            if (r.nameProblem == NameProblem::Empty) return QStringLiteral("请输入词表名称");
-            return QStringLiteral(
-                "词表名称不能含有“/”“\\”“:”或控制字符，不能以“.”结尾，也不能是系统设备名");
+            return wordListNameProblem(r.nameProblem);
         case WordListOutcome::NotFound:
             return QStringLiteral("词表“%1”不存在").arg(name);
         case WordListOutcome::ReadFailed:

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include "advanced/run_recording.h"
 #include "history/history_service.h"
 #include "history/history_window.h"
+#include "lists/check_list_view.h"
+#include "lists/trend_command.h"
 #include "ui/qt_text.h"
 #include "ui/ui_seams.h"
 
@@ -44,6 +47,28 @@ void HistoryEntry::attach(AdvancedWindow& advanced) {
     // Between the status label and "返回主页".
     button->setGeometry(736, 600, 112, 24);
     connect(button, &QPushButton::clicked, this, [this] { open(); });
+
+    // "查看走势" on the rows of the result lists: that keyword's trend in this job's runs.
+    struct Source {
+        lists::CheckListView* list;
+        QMenu* menu;
+        HistoryJob job;
+        int keywordColumn;
+        int placeColumn;
+    };
+    const Source sources[] = {
+        {advanced.regionalList(), advanced.regionalMenu(), HistoryJob::Regional, 7, 1},
+        {advanced.batchList(), advanced.batchMenu(), HistoryJob::Batch, 1, -1},
+        {advanced.relatedList(), advanced.relatedMenu(), HistoryJob::Related, 1, -1},
+    };
+    for (const Source& source : sources) {
+        const HistoryJob job = source.job;
+        lists::addTrendCommand(source.menu, source.list, source.keywordColumn, source.placeColumn,
+                               [this, job](const QString& keyword, const QString& place) {
+                                   HistoryWindow* w = open();
+                                   if (w && service_.store()) w->showTrendOf(job, keyword, place);
+                               });
+    }
 }
 
 HistoryWindow* HistoryEntry::window() const {

@@ -1,6 +1,7 @@
 // What the history adds to the program: the service in the data folder (as KORVALO_HISTORY
 // says), the menu "历史数据" in the main window's menu bar, the button "历史数据" on the
-// advanced window, the window itself, and the runs of the advanced window handed to the saver.
+// advanced window, the window itself, the runs of the advanced window handed to the saver, and
+// "查看走势" on the rows of the advanced window's result lists.
 #pragma once
 
 #include <QObject>
@@ -32,7 +33,7 @@ class HistoryEntry : public QObject {
   public:
     HistoryEntry(QMainWindow& mainWindow, HistoryService& service);
 
-    // The button on the advanced window, and its runs recorded.
+    // The button on the advanced window, its runs recorded, and "查看走势" on its lists' rows.
     void attach(AdvancedWindow& advanced);
     HistoryWindow* open();
     HistoryWindow* window() const;

@@ -6,6 +6,7 @@
 #include "advanced/advanced_window.h"
 #include "advanced/query_page_runs.h"
 #include "advanced/run_panel.h"
+#include "pictures/regional_picture_window.h"
 #include "queries/batch_query_job.h"
 #include "queries/job_context.h"
 #include "queries/regional_query_job.h"
@@ -23,6 +24,13 @@ namespace {
 // of them.
 QRect runPanelRect(int tab) {
     return tab == 3 ? QRect(510, 34, 284, 72) : QRect(720, 34, 284, 72);
+}
+
+// "2016-03-09 至 2016-03-15", one date when the range is one day, "" before any run.
+QString dateRangeText(const DateRange& dates) {
+    const QString from = toQString(dates.start), to = toQString(dates.end);
+    if (from.isEmpty() || from == to) return from;
+    return from + QStringLiteral(" 至 ") + to;
 }
 
 RunPanel* addRunPanel(AdvancedWindow& window, int tab) {
@@ -112,6 +120,9 @@ void registerQueryJobs(AdvancedWindow& window, const std::filesystem::path& data
             p.kind, [runs](JobContext& job) { runs->runFromInputs(job); },
             p.kind == JobKind::Regional ? AdvancedWindow::JobBody(clearRegionalList)
                                         : AdvancedWindow::JobBody());
+        if (p.kind == JobKind::Regional)
+            if (auto* picture = window.findChild<RegionalPictureWindow*>())
+                picture->setDateRangeText([runs] { return dateRangeText(runs->lastDates()); });
         if (const long long left = runs->offerStored(); left > 0) offers->add(p.tab, left);
         runs->setRunStartListener([offers, tab = p.tab] { offers->runStarted(tab); });
     }

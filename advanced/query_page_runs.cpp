@@ -6,6 +6,7 @@
 #include "queries/failure_reasons.h"
 #include "queries/query_run_inputs.h"
 #include "queries/unfinished_runs.h"
+#include "ui/qt_text.h"
 
 namespace korvalo {
 
@@ -22,7 +23,24 @@ QueryPageRuns::QueryPageRuns(AdvancedWindow& window, JobKind kind, std::string p
     connect(panel_->continueButton(), &QPushButton::clicked, this,
             [this] { continueUnfinished(); });
     connect(panel_->resumeButton(), &QPushButton::clicked, this, [this] { resume(); });
+    // "继续查询" only while the run waits: at a risk pause, or (batch) after "暂停".
+    panel_->setPausedTest(
+        [this] { return kind_ == JobKind::Batch ? pauseRequested() : gate_.isClosed(); });
+    connect(&window_, &AdvancedWindow::statusTextShown, panel_, &RunPanel::refreshPause);
 }
+
+namespace {
+
+std::vector<FailedKeyword> failedKeywordsOf(const RunPlan& failed, const JobContext* job) {
+    std::vector<FailedKeyword> list;
+    list.reserve(failed.tasks.size());
+    for (const KeywordTask& task : failed.tasks)
+        list.push_back({toQString(task.keyword),
+                        job ? toQString(job->failureReason(task.keyword)) : QString()});
+    return list;
+}
+
+}  // namespace
 
 void QueryPageRuns::runFromInputs(JobContext& job) {
     const QueryRunInputs inputs = readQueryRunInputs(job);
@@ -39,17 +57,26 @@ void QueryPageRuns::run(JobContext& job, RunPlan plan) {
     job.setAsked(std::move(asked), plan.dates);
     // The strip is the window's: every change goes to the window thread in order with the
     // status texts, so the bar and the label never disagree.
-    window->postToWindow([this, panel, total] {
+    window->postToWindow([this, panel, total, dates = plan.dates] {
+        lastDates_ = dates;
         panel->runStarted(total);
         if (runStarted_) runStarted_();
     });
+    // The failures so far go with each step, so the count grows while the run goes on. The
+    // progress comes from the worker that runs the job, the one that notes the reasons.
     const JobContext* context = &job;
+    auto running = std::make_shared<const QueryRun*>(nullptr);
     QueryRun queryRun(std::move(plan), store_.get(), page_,
-                      [window, panel, context](const RunProgress& progress) {
+                      [window, panel, context, running](const RunProgress& progress) {
                           const long long delayed = context->delayedMs();
-                          window->postToWindow(
-                              [panel, progress, delayed] { panel->progressed(progress, delayed); });
+                          std::vector<FailedKeyword> failed;
+                          if (*running) failed = failedKeywordsOf((*running)->retryPlan(), context);
+                          window->postToWindow([panel, progress, delayed, failed] {
+                              panel->progressed(progress, delayed);
+                              panel->setFailedKeywords(failed);
+                          });
                       });
+    *running = &queryRun;
     gate_.open();
     job_(job, queryRun, gate_);
     gate_.open();
@@ -60,9 +87,12 @@ void QueryPageRuns::run(JobContext& job, RunPlan plan) {
     job.setFinishedText(jobtext::runEndText(queryRun.failedCount(),
                                             static_cast<long long>(left->second.tasks.size()),
                                             job.loginRanOut()));
-    window->postToWindow([this, left] {
+    auto failedKeywords =
+        std::make_shared<std::vector<FailedKeyword>>(failedKeywordsOf(left->first, &job));
+    window->postToWindow([this, left, failedKeywords] {
         failed_ = std::move(left->first);
         unfinished_ = std::move(left->second);
+        panel_->setFailedKeywords(std::move(*failedKeywords));
         panel_->runEnded(static_cast<long long>(failed_.tasks.size()),
                          static_cast<long long>(unfinished_.tasks.size()));
     });
@@ -97,6 +127,8 @@ long long QueryPageRuns::offerStored() {
     if (!stored) return 0;
     failed_ = failedPlanOf(*stored);
     unfinished_ = unfinishedPlanOf(*stored);
+    // The reasons of an earlier session were not kept: the keywords alone.
+    panel_->setFailedKeywords(failedKeywordsOf(failed_, nullptr));
     panel_->setOffers(static_cast<long long>(failed_.tasks.size()),
                       static_cast<long long>(unfinished_.tasks.size()));
     return static_cast<long long>(unfinished_.tasks.size());

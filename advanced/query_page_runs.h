@@ -27,7 +27,7 @@ class QueryPageRuns : public QObject {
 
     // The job behind the page's start button: its keywords, dates and delay from the page.
     void runFromInputs(JobContext& job);
-    // "重试失败的关键词", "继续未完成的查询", "开始".
+    // "重试失败的关键词", "继续未完成的查询", "继续查询".
     void retryFailed();
     void continueUnfinished();
     void resume();
@@ -36,6 +36,8 @@ class QueryPageRuns : public QObject {
     // Called on the window thread as each run of the page starts (what the last session left
     // is then replaced).
     void setRunStartListener(std::function<void()> listener) { runStarted_ = std::move(listener); }
+    // The dates the page's latest run asked for (window thread; empty before any run).
+    const DateRange& lastDates() const { return lastDates_; }
 
   private:
     void run(JobContext& job, RunPlan plan);
@@ -52,6 +54,7 @@ class QueryPageRuns : public QObject {
     // What the last run left; window thread only.
     RunPlan failed_;
     RunPlan unfinished_;
+    DateRange lastDates_;
 };
 
 }  // namespace korvalo

@@ -49,18 +49,22 @@ lists::KeywordMarkSource* keywordMarksOf(ui::MainWindow& mainWindow, const Clock
 void wireKeywordMarks(AdvancedWindow& window, lists::KeywordMarkSource* marks) {
     QueryRunControl& s = queryRunControl();
     const MarkedList marked[] = {
-        {window.regionalList(), window.regionalMenu(), 7, "---", QRect(690, 110, 130, 24),
+        {window.regionalList(), window.regionalMenu(), 7, "---", QRect(690, 110, 210, 24),
          &s.regionalRunLock},
-        {window.batchList(), window.batchMenu(), 1, "", QRect(720, 110, 130, 24), &s.batchRunLock},
+        {window.batchList(), window.batchMenu(), 1, "", QRect(720, 110, 210, 24), &s.batchRunLock},
         // The related job appends whole rows; the filter and the de-duplication remove rows
         // they read earlier, so hiding waits for them.
-        {window.relatedList(), window.relatedMenu(), 1, "", QRect(555, 110, 130, 24),
+        {window.relatedList(), window.relatedMenu(), 1, "", QRect(555, 110, 210, 24),
          &s.filterLock},
     };
     for (const MarkedList& m : marked) {
         lists::attachKeywordMarks(m.list, m.keywordColumn, marks);
-        auto* page = dynamic_cast<ui::TabPage*>(m.list->parentWidget());
-        auto* toggle = new QCheckBox(QStringLiteral("隐藏已删除关键词"), m.list->parentWidget());
+        // The page, also where the list sits in a pane beside a picture.
+        QWidget* holder = m.list->parentWidget();
+        while (holder && !dynamic_cast<ui::TabPage*>(holder)) holder = holder->parentWidget();
+        if (!holder) holder = m.list->parentWidget();
+        auto* page = dynamic_cast<ui::TabPage*>(holder);
+        auto* toggle = new QCheckBox(QStringLiteral("隐藏已删除关键词"), holder);
         toggle->setObjectName(QStringLiteral("hideDeletedKeywords"));
         toggle->setToolTip(QStringLiteral("隐藏本宝贝已删除的关键词（不会从列表中删除）"));
         if (page)

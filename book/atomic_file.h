@@ -1,6 +1,7 @@
 // Whole-file reads and crash-safe whole-file rewrites of the record files.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,5 +25,10 @@ FileRead readWholeFile(const std::filesystem::path& file);
 // no temporary file is left, and `error` (if given) receives the system's reason.
 bool writeWholeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                               std::string* error = nullptr);
+
+// How much longer than the file's own name the temporary file's name may be: "." before it,
+// ".tmp-", a process id (up to 10 digits), "-" and a 64-bit random number (up to 20 digits).
+// A name the caller lets users choose must leave this much room.
+inline constexpr std::size_t kTemporaryNameExtraUnits = 1 + 5 + 10 + 1 + 20;
 
 }  // namespace korvalo

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "history/history_error_words.h"
 #include "history/sqlite_history_store.h"
 #include "text/code_page.h"
 
@@ -42,7 +43,12 @@ Text historyMessage(const HistoryStatus& status) {
             text = "历史数据操作失败。";
             break;
     }
-    if (!status.detail.empty()) text += "\n（" + status.detail + "）";
+    if (!status.detail.empty()) {
+        // The database's own words are English; the seller reads their meaning, once.
+        const std::string reason = databaseReasonInChinese(status.detail);
+        const bool said = status.error == HistoryError::Damaged && reason.ends_with("已损坏");
+        if (!said) text += "\n（" + reason + "）";
+    }
     return utf8ToGbk(text);
 }
 

@@ -1,6 +1,7 @@
 #include "history/history_window.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <functional>
 
+#include "history/column_choice.h"
 #include "history/history_lists.h"
 #include "history/history_rows.h"
 #include "history/history_service.h"
@@ -30,7 +33,9 @@
 #include "lists/keyword_marks.h"
 #include "lists/list_commands.h"
 #include "lists/result_list_widgets.h"
+#include "lists/trend_command.h"
 #include "pictures/picture_export.h"
+#include "pictures/regional_picture.h"
 #include "text/code_page.h"
 #include "text/numbers.h"
 #include "ui/qt_text.h"
@@ -137,13 +142,43 @@ HistoryWindow::HistoryWindow(HistoryService& service, QWidget* parent)
     tabs_->addTab(buildRunPage(), QStringLiteral("查询结果"));
     tabs_->addTab(buildSeriesPage(), QStringLiteral("关键词走势"));
     tabs_->addTab(buildComparePage(), QStringLiteral("两次对比"));
+
+    // A keyword's trend one click away from every list of keywords here.
+    const auto compared = [this] { return comparedJob_; };
+    addTrendCommandTo(compareTable_, 0, 1, compared);
+    addTrendCommandTo(addedWords_, 0, -1, compared);
+    addTrendCommandTo(goneWords_, 0, -1, compared);
+}
+
+void HistoryWindow::addTrendCommandTo(lists::CheckListView* list, int keywordColumn,
+                                      int placeColumn, std::function<HistoryJob()> job) {
+    if (!list->contextMenu()) return;
+    lists::addTrendCommand(
+        list->contextMenu(), list, keywordColumn, placeColumn,
+        [this, job = std::move(job)](const QString& keyword, const QString& place) {
+            showTrendOf(job(), keyword, place);
+        });
+}
+
+HistoryJob HistoryWindow::seriesJob() const {
+    return kJobs[std::clamp(seriesJob_->currentIndex(), 0, 2)];
+}
+
+HistoryJob HistoryWindow::compareJob() const {
+    return kJobs[std::clamp(compareJob_->currentIndex(), 0, 2)];
+}
+
+const RunInfo* HistoryWindow::runById(RunId id) const {
+    for (const RunInfo& info : allRuns_)
+        if (info.id == id) return &info;
+    return nullptr;
 }
 
 HistoryStore* HistoryWindow::storeOrSay() {
     if (HistoryStore* store = service_.store()) return store;
     ui::seams().message(this,
                         service_.switchedOff()
-                            ? QStringLiteral("历史数据已关闭（KORVALO_HISTORY=off）。")
+                            ? QStringLiteral("历史记录已在设置中关闭。")
                             : QStringLiteral("历史数据不可用，本次运行不保存也不显示历史数据。"));
     return nullptr;
 }
@@ -232,6 +267,13 @@ QWidget* HistoryWindow::buildSeriesPage() {
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("关键词："), page));
     seriesKeyword_ = named(new QLineEdit(page), "seriesKeyword", QStringLiteral("关键词"));
+    seriesKeyword_->setPlaceholderText(QStringLiteral("输入关键词，可从查询过的词中选"));
+    // Completes from the keywords of the stored runs, anywhere in the word.
+    keywordCompleter_ = new QCompleter(new QStringListModel(this), this);
+    keywordCompleter_->setCaseSensitivity(Qt::CaseInsensitive);
+    keywordCompleter_->setFilterMode(Qt::MatchContains);
+    keywordCompleter_->setMaxVisibleItems(12);
+    seriesKeyword_->setCompleter(keywordCompleter_);
     bar->addWidget(seriesKeyword_, 1);
     bar->addWidget(new QLabel(QStringLiteral("任务："), page));
     seriesJob_ = named(new QComboBox(page), "seriesJob", QStringLiteral("任务"));
@@ -239,8 +281,9 @@ QWidget* HistoryWindow::buildSeriesPage() {
     seriesJob_->setCurrentIndex(1);
     bar->addWidget(seriesJob_);
     bar->addWidget(new QLabel(QStringLiteral("数据列："), page));
-    seriesColumn_ = named(new QComboBox(page), "seriesColumn", QStringLiteral("数据列"));
-    bar->addWidget(seriesColumn_);
+    seriesColumn_ = new ColumnChoice(page, "seriesColumnGroup", "seriesColumn");
+    bar->addWidget(seriesColumn_->groups());
+    bar->addWidget(seriesColumn_->figures());
     provinceLabel_ = new QLabel(QStringLiteral("省份："), page);
     bar->addWidget(provinceLabel_);
     seriesProvince_ = named(new QComboBox(page), "seriesProvince", QStringLiteral("省份"));
@@ -272,15 +315,24 @@ QWidget* HistoryWindow::buildSeriesPage() {
     layout->addLayout(exports);
 
     const auto jobChanged = [this] {
-        const HistoryJob job = kJobs[std::max(0, seriesJob_->currentIndex())];
-        fillColumnChoices(seriesColumn_, job);
+        const HistoryJob job = seriesJob();
+        // What was drawn belongs to the other job: nothing stale stays on the page.
+        seriesPoints_.clear();
+        seriesColumn_->setJob(job);
         provinceLabel_->setVisible(job == HistoryJob::Regional);
         seriesProvince_->setVisible(job == HistoryJob::Regional);
         seriesProvince_->clear();
+        if (job == HistoryJob::Regional) fillAllProvinces();
+        fillKeywordCompletions();
+        showSeriesOfPlace();
     };
     jobChanged();
     connect(seriesJob_, &QComboBox::currentIndexChanged, this, jobChanged);
     connect(draw, &QPushButton::clicked, this, &HistoryWindow::drawSeries);
+    // Another column of the keyword drawn: drawn again at once.
+    connect(seriesColumn_, &ColumnChoice::changed, this, [this] {
+        if (!seriesPoints_.empty()) drawSeries();
+    });
     connect(seriesKeyword_, &QLineEdit::returnPressed, this, &HistoryWindow::drawSeries);
     connect(seriesProvince_, &QComboBox::activated, this, &HistoryWindow::showSeriesOfPlace);
     connect(exportTable, &QPushButton::clicked, this,
@@ -293,15 +345,27 @@ QWidget* HistoryWindow::buildComparePage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("任务："), page));
+    compareJob_ = named(new QComboBox(page), "compareJob", QStringLiteral("任务"));
+    for (HistoryJob job : kJobs) compareJob_->addItem(jobName(job));
+    compareJob_->setCurrentIndex(1);
+    bar->addWidget(compareJob_);
     bar->addWidget(new QLabel(QStringLiteral("较早一次："), page));
     olderRun_ = named(new QComboBox(page), "olderRun", QStringLiteral("较早一次"));
+    // Long run labels must not widen the window: the boxes show what fits.
+    olderRun_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    olderRun_->setMinimumContentsLength(16);
     bar->addWidget(olderRun_, 1);
     bar->addWidget(new QLabel(QStringLiteral("较新一次："), page));
     newerRun_ = named(new QComboBox(page), "newerRun", QStringLiteral("较新一次"));
+    newerRun_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    newerRun_->setMinimumContentsLength(16);
     bar->addWidget(newerRun_, 1);
     bar->addWidget(new QLabel(QStringLiteral("数据列："), page));
-    compareColumn_ = named(new QComboBox(page), "compareColumn", QStringLiteral("数据列"));
-    bar->addWidget(compareColumn_);
+    compareColumn_ = new ColumnChoice(page, "compareColumnGroup", "compareColumn");
+    compareColumn_->setJob(compareJob());
+    bar->addWidget(compareColumn_->groups());
+    bar->addWidget(compareColumn_->figures());
     auto* start = button(page, "compareButton", QStringLiteral("开始对比"));
     bar->addWidget(start);
     layout->addLayout(bar);
@@ -356,26 +420,65 @@ QWidget* HistoryWindow::buildComparePage() {
     connect(byRoot, &QPushButton::clicked, this, &HistoryWindow::compareChosenRunsByRoot);
     layout->addLayout(exports);
 
-    const auto runChanged = [this] {
-        const int i = olderRun_->currentIndex();
-        if (i >= 0 && i < static_cast<int>(runs_.size()))
-            fillColumnChoices(compareColumn_, runs_[i].job);
-    };
-    connect(olderRun_, &QComboBox::currentIndexChanged, this, runChanged);
+    connect(compareJob_, &QComboBox::activated, this, [this] {
+        compareColumn_->setJob(compareJob());
+        fillCompareRuns();
+    });
     connect(start, &QPushButton::clicked, this, &HistoryWindow::compareChosenRuns);
     connect(exportTable, &QPushButton::clicked, this,
             [this] { lists::exportList(compareTable_, this); });
     return page;
 }
 
-void HistoryWindow::fillColumnChoices(QComboBox* box, HistoryJob job) {
-    const QString current = box->currentText();
-    const std::vector<lists::ColumnSpec> columns = lists::resultListColumns(listKindOf(job));
-    box->clear();
-    for (int c = kFirstFigureColumn; c <= lastFigureColumn(job); ++c)
-        box->addItem(toQString(columns[c].title), c);
-    const int again = box->findText(current);
-    box->setCurrentIndex(again >= 0 ? again : 0);
+void HistoryWindow::fillCompareRuns() {
+    const HistoryJob job = compareJob();
+    for (QComboBox* box : {olderRun_, newerRun_}) {
+        const QVariant chosen = box->currentData();
+        box->clear();
+        for (const RunInfo& info : allRuns_)
+            if (info.job == job) box->addItem(runLabel(info), info.id);
+        box->setCurrentIndex(box->findData(chosen));
+    }
+    // Unless two runs of the job are chosen already: the two newest (listed newest first).
+    if (olderRun_->currentIndex() < 0 || newerRun_->currentIndex() < 0 ||
+        olderRun_->currentIndex() == newerRun_->currentIndex()) {
+        newerRun_->setCurrentIndex(newerRun_->count() > 0 ? 0 : -1);
+        olderRun_->setCurrentIndex(olderRun_->count() > 1 ? 1 : -1);
+    }
+}
+
+void HistoryWindow::fillKeywordCompletions() {
+    QStringList words;
+    const HistoryJob job = seriesJob();
+    for (const RunInfo& info : allRuns_)
+        if (info.job == job)
+            for (const Text& k : info.keywords) words << toQString(k).trimmed();
+    words.removeAll(QString());
+    words.removeDuplicates();
+    words.sort(Qt::CaseInsensitive);
+    static_cast<QStringListModel*>(keywordCompleter_->model())->setStringList(words);
+}
+
+void HistoryWindow::fillAllProvinces() {
+    const QString chosen = seriesProvince_->currentText();
+    for (const regional::ProvinceTile& tile : regional::provinceTiles()) {
+        const QString name = QString::fromUtf8(tile.shortName);
+        if (seriesProvince_->findText(name) < 0) seriesProvince_->addItem(name);
+    }
+    const int again = seriesProvince_->findText(chosen);
+    seriesProvince_->setCurrentIndex(again >= 0 ? again : 0);
+}
+
+void HistoryWindow::showTrendOf(HistoryJob job, const QString& keyword, const QString& province) {
+    for (int i = 0; i < 3; ++i)
+        if (kJobs[i] == job) seriesJob_->setCurrentIndex(i);
+    seriesKeyword_->setText(keyword);
+    if (job == HistoryJob::Regional && !province.isEmpty()) {
+        if (seriesProvince_->findText(province) < 0) seriesProvince_->addItem(province);
+        seriesProvince_->setCurrentIndex(seriesProvince_->findText(province));
+    }
+    tabs_->setCurrentIndex(2);
+    drawSeries();
 }
 
 void HistoryWindow::changeEvent(QEvent* event) {
@@ -393,8 +496,14 @@ void HistoryWindow::reloadRuns() {
         RunFilter filter;
         if (jobFilter_->currentIndex() > 0) filter.job = kJobs[jobFilter_->currentIndex() - 1];
         filter.keyword = gbk(keywordFilter_->text().trimmed());
-        runOffTheWindowThread([&] { runs_ = store->listRuns(filter); });
+        const bool filtered = filter.job || !filter.keyword.empty();
+        runOffTheWindowThread([&] {
+            runs_ = store->listRuns(filter);
+            allRuns_ = filtered ? store->listRuns({}) : runs_;
+        });
         checkStatus(store);
+    } else {
+        allRuns_.clear();
     }
     std::vector<std::vector<Text>> rows;
     rows.reserve(runs_.size());
@@ -409,14 +518,8 @@ void HistoryWindow::reloadRuns() {
     runList_->deleteAllRows();
     runList_->appendRows(rows);
 
-    // The compare page offers the same runs.
-    for (QComboBox* box : {olderRun_, newerRun_}) {
-        const QVariant chosen = box->currentData();
-        box->clear();
-        for (const RunInfo& info : runs_) box->addItem(runLabel(info), info.id);
-        const int again = box->findData(chosen);
-        if (again >= 0) box->setCurrentIndex(again);
-    }
+    fillCompareRuns();
+    fillKeywordCompletions();
 }
 
 void HistoryWindow::setKeywordMarks(lists::KeywordMarkSource* marks) {
@@ -440,6 +543,9 @@ void HistoryWindow::openRun(RunId id) {
     lists::connectResultList(runRows_, kind, resultRange_);
     QMenu* menu = bindListCommands(runRows_, this, resultRange_, resultCommands(kind));
     if (kind != ResultListKind::Regional) insight::addRootAnalysisItem(menu, runRows_, kind, this);
+    openedJob_ = run->info.job;
+    addTrendCommandTo(runRows_, kind == ResultListKind::Regional ? 7 : 1,
+                      kind == ResultListKind::Regional ? 1 : -1, [this] { return openedJob_; });
     for (int c = 0; c < static_cast<int>(run->columnTitles.size()); ++c)
         runRows_->setColumnTitle(c, run->columnTitles[c]);
     if (marks_)
@@ -485,6 +591,16 @@ void HistoryWindow::compareCheckedRuns() {
         ui::seams().message(this, QStringLiteral("请勾选同一任务的两次查询再对比"));
         return;
     }
+    const RunInfo* newer = runById(ids[0]);
+    const RunInfo* older = runById(ids[1]);
+    if (!newer || !older || newer->job != older->job) {
+        ui::seams().message(this, QStringLiteral("只能对比同一任务的两次查询"));
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (kJobs[i] == newer->job) compareJob_->setCurrentIndex(i);
+    compareColumn_->setJob(newer->job);
+    fillCompareRuns();
     // Listed newest first: the second checked is the older one.
     olderRun_->setCurrentIndex(olderRun_->findData(ids[1]));
     newerRun_->setCurrentIndex(newerRun_->findData(ids[0]));
@@ -500,18 +616,18 @@ void HistoryWindow::drawSeries() {
         ui::seams().message(this, QStringLiteral("请输入要查看的关键词"));
         return;
     }
-    const HistoryJob job = kJobs[std::max(0, seriesJob_->currentIndex())];
-    const int column = seriesColumn_->currentData().toInt();
+    const HistoryJob job = seriesJob();
+    const int column = seriesColumn_->column();
     runOffTheWindowThread([&] { seriesPoints_ = store->keywordSeries(job, keyword, column); });
     checkStatus(store);
     if (job == HistoryJob::Regional) {
-        const QString chosen = seriesProvince_->currentText();
-        seriesProvince_->clear();
+        // The map's provinces are listed from the start; places the map lacks join them.
         for (const SeriesPoint& p : seriesPoints_)
             if (seriesProvince_->findText(toQString(p.place)) < 0)
                 seriesProvince_->addItem(toQString(p.place));
-        const int again = seriesProvince_->findText(chosen);
-        seriesProvince_->setCurrentIndex(again >= 0 ? again : 0);
+        if (seriesProvince_->currentIndex() < 0 && !seriesPoints_.empty())
+            seriesProvince_->setCurrentIndex(
+                seriesProvince_->findText(toQString(seriesPoints_.front().place)));
     }
     showSeriesOfPlace();
     if (seriesPoints_.empty())
@@ -519,14 +635,14 @@ void HistoryWindow::drawSeries() {
 }
 
 void HistoryWindow::showSeriesOfPlace() {
-    const HistoryJob job = kJobs[std::max(0, seriesJob_->currentIndex())];
+    const HistoryJob job = seriesJob();
     const Text place = job == HistoryJob::Regional ? gbk(seriesProvince_->currentText()) : Text();
     std::vector<SeriesPoint> points;
     for (const SeriesPoint& p : seriesPoints_)
         if (p.place == place) points.push_back(p);
     const std::vector<SeriesDay> days = seriesByDay(points);
 
-    seriesTable_->setColumnTitle(2, gbk(seriesColumn_->currentText()));
+    seriesTable_->setColumnTitle(2, gbk(seriesColumn_->title()));
     std::vector<std::vector<Text>> rows;
     for (const SeriesDay& day : days) {
         if (day.point)
@@ -538,7 +654,7 @@ void HistoryWindow::showSeriesOfPlace() {
     seriesTable_->appendRows(rows);
 
     QString title =
-        seriesKeyword_->text().trimmed() + QStringLiteral(" · ") + seriesColumn_->currentText();
+        seriesKeyword_->text().trimmed() + QStringLiteral(" · ") + seriesColumn_->title();
     if (!place.empty()) title += QStringLiteral(" · ") + toQString(place);
     QChart* chart = seriesChart(days, title);
     QChart* old = chart_->chart();
@@ -553,19 +669,20 @@ void HistoryWindow::exportChart() {
 void HistoryWindow::compareChosenRuns() {
     HistoryStore* store = storeOrSay();
     if (!store) return;
-    const int o = olderRun_->currentIndex(), n = newerRun_->currentIndex();
-    if (o < 0 || n < 0 || o == n) {
+    const RunInfo* olderRun = runById(olderRun_->currentData().toLongLong());
+    const RunInfo* newerRun = runById(newerRun_->currentData().toLongLong());
+    if (!olderRun || !newerRun || olderRun == newerRun) {
         ui::seams().message(this, QStringLiteral("请选择两次不同的查询"));
         return;
     }
-    const RunInfo& older = runs_[o];
-    const RunInfo& newer = runs_[n];
+    const RunInfo older = *olderRun;
+    const RunInfo newer = *newerRun;
     if (older.job != newer.job) {
         ui::seams().message(this, QStringLiteral("只能对比同一任务的两次查询"));
         return;
     }
-    fillColumnChoices(compareColumn_, older.job);
-    const int column = compareColumn_->currentData().toInt();
+    comparedJob_ = older.job;
+    const int column = compareColumn_->column();
     RunComparison result;
     runOffTheWindowThread([&] { result = store->compareRuns(older.id, newer.id, column); });
     checkStatus(store);
@@ -597,13 +714,12 @@ void HistoryWindow::compareChosenRuns() {
     fillWords(goneWords_, result.gone);
     addedCaption_->setText(QStringLiteral("新出现的词（%1）").arg(result.added.size()));
     goneCaption_->setText(QStringLiteral("消失的词（%1）").arg(result.gone.size()));
-    compareCaption_->setText(QStringLiteral("%1  对比  %2：%3，共 %4 个相同的%5")
-                                 .arg(toQString(older.startedAt), toQString(newer.startedAt),
-                                      compareColumn_->currentText())
-                                 .arg(result.rows.size())
-                                 .arg(older.job == HistoryJob::Regional
-                                          ? QStringLiteral("关键词和省份")
-                                          : QStringLiteral("关键词")));
+    compareCaption_->setText(
+        QStringLiteral("%1  对比  %2：%3，共 %4 个相同的%5")
+            .arg(toQString(older.startedAt), toQString(newer.startedAt), compareColumn_->title())
+            .arg(result.rows.size())
+            .arg(older.job == HistoryJob::Regional ? QStringLiteral("关键词和省份")
+                                                   : QStringLiteral("关键词")));
 }
 
 }  // namespace korvalo::history

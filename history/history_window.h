@@ -1,10 +1,12 @@
 // The window "历史数据": the kept runs (filter, open, delete, pick two to compare), an opened
 // run in a check-box result list with the list commands of the advanced window, a keyword
-// over time (table and line chart) and two runs compared. Reads of the database run off the
-// window thread while the window keeps painting.
+// over time (table and line chart) and two runs of one job compared. "查看走势" on the rows of
+// its lists (and of the advanced window's) opens the keyword's trend. Reads of the database
+// run off the window thread while the window keeps painting.
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "history/history_store.h"
@@ -12,6 +14,7 @@
 
 class QChartView;
 class QComboBox;
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +28,7 @@ class KeywordMarkSource;
 
 namespace korvalo::history {
 
+class ColumnChoice;
 class HistoryService;
 
 class HistoryWindow : public QWidget {
@@ -42,6 +46,8 @@ class HistoryWindow : public QWidget {
     void compareChosenRuns();
     // The two runs chosen on the compare page, by root word, in the window "词根分析".
     void compareChosenRunsByRoot();
+    // The series page for `keyword` of `job` (and `province` for regional runs), drawn.
+    void showTrendOf(HistoryJob job, const QString& keyword, const QString& province = {});
 
     // Marks the keywords of the opened run and of the comparison against the book chosen in
     // the main window, as on the advanced window's lists.
@@ -59,7 +65,18 @@ class HistoryWindow : public QWidget {
     QWidget* buildRunPage();
     QWidget* buildSeriesPage();
     QWidget* buildComparePage();
-    void fillColumnChoices(QComboBox* box, HistoryJob job);
+    HistoryJob seriesJob() const;
+    HistoryJob compareJob() const;
+    // The compare page's run boxes: runs of its job only, the two newest chosen.
+    void fillCompareRuns();
+    // The keywords the series page completes: those typed into the runs of its job.
+    void fillKeywordCompletions();
+    // Every province of the map, before the first draw of a regional series.
+    void fillAllProvinces();
+    const RunInfo* runById(RunId id) const;
+    // "查看走势" on a list of this window: the keyword's series for `job`.
+    void addTrendCommandTo(lists::CheckListView* list, int keywordColumn, int placeColumn,
+                           std::function<HistoryJob()> job);
     void showSeriesOfPlace();
     void deleteCheckedRuns();
     void compareCheckedRuns();
@@ -73,7 +90,9 @@ class HistoryWindow : public QWidget {
     HistoryService& service_;
     lists::KeywordMarkSource* marks_ = nullptr;
     RangeCheckState runsRange_, resultRange_, seriesRange_, compareRange_, wordsRange_;
-    std::vector<RunInfo> runs_;   // as listed, newest first
+    std::vector<RunInfo> runs_;     // as listed, newest first
+    std::vector<RunInfo> allRuns_;  // every run, newest first (completion, comparison)
+    HistoryJob openedJob_ = HistoryJob::Batch;
     long long listedSaves_ = -1;  // the service's saved count when the runs were listed
 
     QTabWidget* tabs_ = nullptr;
@@ -87,7 +106,8 @@ class HistoryWindow : public QWidget {
 
     QComboBox* seriesJob_ = nullptr;
     QLineEdit* seriesKeyword_ = nullptr;
-    QComboBox* seriesColumn_ = nullptr;
+    ColumnChoice* seriesColumn_ = nullptr;
+    QCompleter* keywordCompleter_ = nullptr;
     QLabel* provinceLabel_ = nullptr;
     QComboBox* seriesProvince_ = nullptr;
     lists::CheckListView* seriesTable_ = nullptr;
@@ -96,7 +116,9 @@ class HistoryWindow : public QWidget {
 
     QComboBox* olderRun_ = nullptr;
     QComboBox* newerRun_ = nullptr;
-    QComboBox* compareColumn_ = nullptr;
+    QComboBox* compareJob_ = nullptr;
+    ColumnChoice* compareColumn_ = nullptr;
+    HistoryJob comparedJob_ = HistoryJob::Batch;
     QLabel* compareCaption_ = nullptr;
     lists::CheckListView* compareTable_ = nullptr;
     QLabel* addedCaption_ = nullptr;

@@ -100,6 +100,7 @@ class CheckListView : public QTableView {
 
     // --- GUI-thread settings ---
     void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
+    QMenu* contextMenu() const { return contextMenu_; }
 
   signals:
     void headerClicked(int column);

@@ -4,6 +4,7 @@
 // destroys the one it was replacing, and never writes through a link planted beside it.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,8 +19,9 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
                          std::string* error = nullptr);
 
 // One worksheet: the current titles in the first row, then every row and column. A cell whose
-// text is a number in its plain written form becomes a number cell; every other cell is text.
+// text is a number in its plain written form becomes a number cell; every other cell is text,
+// cut at the 32,767 characters a cell holds (`cutCells` counts the cells cut).
 bool writeListWorkbook(const ListStore& list, const std::filesystem::path& path,
-                       std::string* error = nullptr);
+                       std::string* error = nullptr, std::size_t* cutCells = nullptr);
 
 }  // namespace korvalo::lists

@@ -20,7 +20,8 @@ HideDeletedSwitch::HideDeletedSwitch(CheckListView* list, QAbstractButton* toggl
       toggle_(toggle),
       keywordColumn_(keywordColumn),
       marks_(marks),
-      listBusy_(std::move(listBusy)) {
+      listBusy_(std::move(listBusy)),
+      caption_(toggle->text()) {
     pending_.setSingleShot(true);
     connect(&pending_, &QTimer::timeout, this, &HideDeletedSwitch::update);
     connect(toggle, &QAbstractButton::toggled, this, &HideDeletedSwitch::setOn);
@@ -36,6 +37,7 @@ HideDeletedSwitch::HideDeletedSwitch(CheckListView* list, QAbstractButton* toggl
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         if (!editing_ && hidden_.active() && list_->listModel()->store().rowCount() == 0) {
             hidden_.forget();
+            showCount();
             if (on_) schedule();
         }
     });
@@ -64,6 +66,14 @@ void HideDeletedSwitch::setOn(bool on) {
     list_->editRows(CheckListModel::EditScope::Rows,
                     [this](ListStore& store) { hidden_.restore(store); });
     editing_ = false;
+    showCount();
+}
+
+void HideDeletedSwitch::showCount() {
+    if (!toggle_) return;
+    const int hidden = on_ ? hidden_.hiddenCount() : 0;
+    toggle_->setText(hidden > 0 ? caption_ + QStringLiteral("（已隐藏%1个）").arg(hidden)
+                                : caption_);
 }
 
 void HideDeletedSwitch::update() {
@@ -83,13 +93,17 @@ void HideDeletedSwitch::update() {
         const ListStore& store = list_->listModel()->store();
         for (int r = 0; r < store.rowCount() && !anyToHide; ++r) anyToHide = deleted(store, r);
     }
-    if (!anyToHide) return;
+    if (!anyToHide) {
+        showCount();
+        return;
+    }
     editing_ = true;
     list_->editRows(CheckListModel::EditScope::Rows, [&](ListStore& store) {
         if (bringBack) hidden_.restore(store);
         hidden_.hide(store, deleted);
     });
     editing_ = false;
+    showCount();
 }
 
 HideDeletedSwitch* attachHideDeletedSwitch(CheckListView* list, QAbstractButton* toggle,

@@ -6,11 +6,13 @@
 //
 // A job that writes into rows it appended earlier (the batch query fills a row in two steps)
 // must not lose them: while `listBusy` says such a job runs, no row is taken out; hiding
-// catches up when it ends. Putting rows back is always safe.
+// catches up when it ends. Putting rows back is always safe. While rows are hidden the check
+// box's caption says how many.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <functional>
 
@@ -38,6 +40,8 @@ class HideDeletedSwitch : public QObject {
     void setOn(bool on);
     void update();  // hides what should be hidden and brings back what should not
     void schedule(int ms = 0);
+    // The caption says how many rows are hidden while any are ("…（已隐藏3个）").
+    void showCount();
 
     CheckListView* list_;
     QPointer<QAbstractButton> toggle_;
@@ -45,6 +49,7 @@ class HideDeletedSwitch : public QObject {
     QPointer<KeywordMarkSource> marks_;
     std::function<bool()> listBusy_;
     HiddenRows hidden_;
+    QString caption_;
     bool on_ = false;
     bool editing_ = false;  // our own model resets are not the user clearing the list
     QTimer pending_;

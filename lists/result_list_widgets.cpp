@@ -144,16 +144,22 @@ bool exportList(CheckListView* list, QWidget* parent) {
 
     // The file is made from the copy taken above, off the window thread (the copy is ours).
     std::string error;
+    std::size_t cutCells = 0;
     bool written = false;
     if (workbook) {
         written = writeOffTheWindowThread(
-            [&] { return writeListWorkbook(snapshot, pathOf(path), &error); });
+            [&] { return writeListWorkbook(snapshot, pathOf(path), &error, &cutCells); });
     } else {
         written = writeOffTheWindowThread(
             [&] { return writeFileAtomically(pathOf(path), listToTabText(snapshot), &error); });
     }
     if (written) {
-        ui::seams().message(parent, QStringLiteral("导出成功"));
+        ui::seams().message(parent,
+                            cutCells == 0
+                                ? QStringLiteral("导出成功")
+                                : QStringLiteral("导出成功（%1个单元格超过表格每格最多32767个字符，"
+                                                 "超出部分未导出）")
+                                      .arg(static_cast<qulonglong>(cutCells)));
         return true;
     }
     ui::seams().failure(parent, QStringLiteral("导出失败，无法写入文件：%1\n%2")

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "book/file_error_reason.h"
 #include "book/open_file.h"
 #include "text/clock.h"
 #include "text/code_page.h"
@@ -30,13 +32,19 @@ void setError(std::string* error, std::string text) {
     if (error != nullptr) *error = std::move(text);
 }
 
-std::string cellUtf8(std::string_view gbk) {
+// A cell's text as UTF-8, cut to what a cell holds. The limit counts UTF-16 units, so a
+// character outside the basic plane counts twice and is never split; `cut` counts the cells
+// that lost text.
+std::string cellUtf8(std::string_view gbk, std::size_t* cut) {
     std::string utf8 = gbkToUtf8(gbk);
-    std::size_t chars = 0;
+    std::size_t units = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-        if (++chars > kMaxCellChars) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c & 0xC0) == 0x80) continue;
+        units += (c & 0xF8) == 0xF0 ? 2 : 1;
+        if (units > kMaxCellChars) {
             utf8.resize(i);
+            if (cut != nullptr) ++*cut;
             break;
         }
     }
@@ -189,7 +197,7 @@ class ZipWriter {
         std::string directory;
         for (const Member& m : members_) {
             if (m.size > 0xFFFFFFFFu || m.compressedSize > 0xFFFFFFFFu || m.offset > 0xFFFFFFFFu)
-                failed_ = true;
+                failed_ = tooBig_ = true;
             put32(directory, 0x02014b50);
             put16(directory, 20);  // made by
             put16(directory, 20);  // needed
@@ -219,13 +227,20 @@ class ZipWriter {
         put32(directory, static_cast<std::uint32_t>(directoryOffset));
         put16(directory, 0);
         writeRaw(directory);
-        if (written_ > 0xFFFFFFFFu) failed_ = true;
+        if (written_ > 0xFFFFFFFFu) failed_ = tooBig_ = true;
         if (file_ != nullptr) {
-            if (std::fclose(file_) != 0) failed_ = true;
+            if (std::fclose(file_) != 0 && !failed_) {
+                failed_ = true;
+                systemError_ = errno;
+            }
             file_ = nullptr;
         }
         return !failed_;
     }
+
+    // Why it failed: the sizes outgrew the format, or the system's error (0: neither known).
+    bool tooBig() const { return tooBig_; }
+    int systemError() const { return systemError_; }
 
   private:
     struct Member {
@@ -238,7 +253,10 @@ class ZipWriter {
 
     void writeRaw(std::string_view bytes) {
         if (file_ == nullptr || failed_) return;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+            failed_ = true;
+            systemError_ = errno;
+        }
         written_ += bytes.size();
     }
 
@@ -262,6 +280,8 @@ class ZipWriter {
 
     std::FILE* file_;
     bool failed_ = false;
+    bool tooBig_ = false;
+    int systemError_ = 0;
     std::uint64_t written_ = 0;
     unsigned dosTime_ = 0;
     unsigned dosDate_ = 0;
@@ -329,8 +349,9 @@ void addPackageParts(ZipWriter& zip) {
               "</styleSheet>");
 }
 
-void appendTextCell(std::string& xml, std::string_view ref, long long row, std::string_view gbk) {
-    const std::string utf8 = cellUtf8(gbk);
+void appendTextCell(std::string& xml, std::string_view ref, long long row, std::string_view gbk,
+                    std::size_t* cut = nullptr) {
+    const std::string utf8 = cellUtf8(gbk, cut);
     xml += "<c r=\"";
     xml += ref;
     appendNumber(xml, row);
@@ -368,17 +389,29 @@ bool isPlainNumberCell(std::string_view text, double& value) {
            std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer)) == text;
 }
 
-bool writeXlsxWorkbook(const ListStore& list, const std::filesystem::path& path,
-                       std::string* error) {
-    return writeXlsxWorkbook(list, path, SystemClock(), error);
+std::string workbookLimitsReason(const ListStore& list) {
+    if (list.rowCount() + 1 > kWorkbookMaxRows)
+        return "共" + std::to_string(list.rowCount()) + "行，超出了xlsx表格最多" +
+               std::to_string(kWorkbookMaxRows - 1) +
+               "行的上限；请分批导出，或存为文本表格（.xls）";
+    if (list.columnCount() > kWorkbookMaxColumns)
+        return "共" + std::to_string(list.columnCount()) + "列，超出了xlsx表格最多" +
+               std::to_string(kWorkbookMaxColumns) + "列的上限";
+    return {};
+}
+
+bool writeXlsxWorkbook(const ListStore& list, const std::filesystem::path& path, std::string* error,
+                       std::size_t* cutCells) {
+    return writeXlsxWorkbook(list, path, SystemClock(), error, cutCells);
 }
 
 bool writeXlsxWorkbook(const ListStore& list, const std::filesystem::path& path, const Clock& clock,
-                       std::string* error) {
-    if (list.rowCount() + 1 > kWorkbookMaxRows || list.columnCount() > kWorkbookMaxColumns) {
-        setError(error, "行数或列数超出了表格的上限");
+                       std::string* error, std::size_t* cutCells) {
+    if (std::string over = workbookLimitsReason(list); !over.empty()) {
+        setError(error, std::move(over));
         return false;
     }
+    std::size_t cut = 0;
     ZipWriter zip(path, clock.now());
     if (!zip.ok()) {
         setError(error, "无法创建表格文件");
@@ -449,7 +482,7 @@ bool writeXlsxWorkbook(const ListStore& list, const std::filesystem::path& path,
             if (isPlainNumberCell(text, value))
                 appendNumberCell(xml, refs[c], sheetRow, text);
             else
-                appendTextCell(xml, refs[c], sheetRow, text);
+                appendTextCell(xml, refs[c], sheetRow, text, &cut);
         }
         xml += "</row>";
         if (xml.size() >= kBlockBytes) {
@@ -465,9 +498,16 @@ bool writeXlsxWorkbook(const ListStore& list, const std::filesystem::path& path,
     zip.add(xml);
     zip.endMember();
     if (!zip.finish()) {
-        setError(error, "写入表格文件出错");
+        if (zip.tooBig())
+            setError(error,
+                     "表格文件超过4GB，超出了xlsx格式的上限；请分批导出，或存为文本表格（.xls）");
+        else if (zip.systemError() != 0)
+            setError(error, fileErrorReason(zip.systemError()));
+        else
+            setError(error, "写入表格文件出错");
         return false;
     }
+    if (cutCells != nullptr) *cutCells = cut;
     return true;
 }
 

@@ -5,20 +5,25 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QLabel>
-#include <QPointer>
+#include <QPainter>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 
 #include "lists/check_list_view.h"
 #include "pictures/picture_export.h"
 #include "pictures/regional_tile_map.h"
+#include "ui/form_layout.h"
 #include "ui/qt_text.h"
 #include "ui/ui_seams.h"
 
@@ -44,19 +49,21 @@ std::vector<regional::ListRow> readList(lists::CheckListView* list, int valueCol
 }  // namespace
 
 RegionalPictureWindow::RegionalPictureWindow(lists::CheckListView* list, QWidget* parent)
-    : QWidget(parent, Qt::Window), list_(list) {
+    : QWidget(parent), list_(list) {
     setObjectName(QStringLiteral("regionalPictureWindow"));
     setWindowTitle(QStringLiteral("地域图"));
-    resize(1040, 640);
+    if (!parent) resize(1040, 640);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("关键词："), this));
     keywords_ = new QComboBox(this);
     keywords_->setObjectName(QStringLiteral("regionalPictureKeyword"));
     keywords_->setAccessibleName(QStringLiteral("关键词"));
-    keywords_->setMinimumWidth(260);
+    keywords_->setMinimumWidth(120);
+    keywords_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    keywords_->setMinimumContentsLength(8);
     top->addWidget(keywords_);
-    top->addSpacing(16);
+    top->addSpacing(8);
     top->addWidget(new QLabel(QStringLiteral("数据列："), this));
     columns_ = new QComboBox(this);
     columns_->setObjectName(QStringLiteral("regionalPictureColumn"));
@@ -88,7 +95,7 @@ RegionalPictureWindow::RegionalPictureWindow(lists::CheckListView* list, QWidget
     chartView_->setObjectName(QStringLiteral("regionalPictureChart"));
     chartView_->setAccessibleName(QStringLiteral("排名图"));
     chartView_->setRenderHint(QPainter::Antialiasing);
-    chartView_->setMinimumWidth(380);
+    chartView_->setMinimumWidth(220);
     body->addWidget(chartView_, 1);
 
     auto* layout = new QVBoxLayout(this);
@@ -158,13 +165,16 @@ void RegionalPictureWindow::redrawChart(const QString& columnTitle) {
     barRank_.clear();
     if (picture_.ranked.empty()) return;
 
+    // Large figures count in 万 so the scale's few labels fit a narrow pane.
+    const double largest = std::max(std::fabs(picture_.minimum), std::fabs(picture_.maximum));
+    const double unit = largest >= 1e4 ? 1e4 : 1;
     // Horizontal bars are laid out from the bottom up: the highest goes last so it is on top.
     auto* values = new QBarSet(columnTitle);
     values->setColor(QColor(8, 69, 148));
     QStringList categories;
     for (int i = static_cast<int>(picture_.ranked.size()) - 1; i >= 0; --i) {
         const regional::RankedValue& entry = picture_.ranked[i];
-        *values << entry.value;
+        *values << entry.value / unit;
         categories << QString::fromStdString(entry.province);
         barRank_.push_back(i);
     }
@@ -181,9 +191,12 @@ void RegionalPictureWindow::redrawChart(const QString& columnTitle) {
     chart_->addAxis(names, Qt::AlignLeft);
     series->attachAxis(names);
     auto* scale = new QValueAxis;
-    scale->setRange(std::min(0.0, picture_.minimum), picture_.maximum > 0 ? picture_.maximum : 1);
+    scale->setRange(std::min(0.0, picture_.minimum / unit),
+                    picture_.maximum > 0 ? picture_.maximum / unit : 1);
     scale->setLabelFormat(QStringLiteral("%g"));
+    scale->setTickCount(4);
     scale->applyNiceNumbers();
+    if (unit > 1) scale->setTitleText(QStringLiteral("单位：万"));
     chart_->addAxis(scale, Qt::AlignBottom);
     series->attachAxis(scale);
     connect(values, &QBarSet::hovered, this, &RegionalPictureWindow::showBarTip);
@@ -212,26 +225,96 @@ void RegionalPictureWindow::selectListRow(int row) {
     list_->scrollToRow(row);
 }
 
+QString RegionalPictureWindow::titleText() const {
+    QStringList parts;
+    if (!keywords_->currentText().isEmpty()) parts << keywords_->currentText();
+    parts << columns_->currentText();
+    if (dates_) {
+        const QString dates = dates_();
+        if (!dates.isEmpty()) parts << dates;
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
 QImage RegionalPictureWindow::pictureImage() {
-    return pictureArea_->grab().toImage();
+    const QImage body = pictureArea_->grab().toImage();
+    // The saved picture says what it shows: a title strip above the map and the chart.
+    QFont font = this->font();
+    font.setPixelSize(18);
+    font.setBold(true);
+    const int titleHeight = QFontMetrics(font).height() + 16;
+    QImage image(body.width(), body.height() + titleHeight, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(body.devicePixelRatio());
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(QColor(32, 32, 32));
+    const qreal ratio = body.devicePixelRatio();
+    painter.drawText(QRectF(8, 0, body.width() / ratio - 16, titleHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, titleText());
+    painter.drawImage(QPointF(0, titleHeight), body);
+    painter.end();
+    return image;
+}
+
+QImage RegionalPictureWindow::savedImage() {
+    constexpr QSize kSavedSize(1040, 800);
+    if (width() >= kSavedSize.width()) return pictureImage();
+    // A copy of the same choices, drawn off the screen at the full size.
+    RegionalPictureWindow copy(list_);
+    copy.setAttribute(Qt::WA_DontShowOnScreen);
+    copy.dates_ = dates_;
+    copy.columns_->setCurrentIndex(columns_->currentIndex());
+    copy.refresh();
+    copy.keywords_->setCurrentIndex(copy.keywords_->findText(keywords_->currentText()));
+    copy.resize(kSavedSize);
+    copy.show();
+    copy.refresh();
+    QCoreApplication::sendPostedEvents();
+    return copy.pictureImage();
 }
 
 void RegionalPictureWindow::exportPicture() {
-    ui::exportPicture(this, pictureImage());
+    ui::exportPicture(this, savedImage());
 }
 
-void attachRegionalPicture(QWidget* page, lists::CheckListView* regionalList) {
+RegionalPictureWindow* attachRegionalPicture(QWidget* page, lists::CheckListView* regionalList) {
     auto* button = new QPushButton(QStringLiteral("地域图"), page);
     button->setObjectName(QStringLiteral("regionalPictureButton"));
     button->setGeometry(576, 40, 88, 28);
-    auto window = std::make_shared<QPointer<RegionalPictureWindow>>();
-    QObject::connect(button, &QPushButton::clicked, page, [page, regionalList, window] {
-        if (!*window) *window = new RegionalPictureWindow(regionalList, page->window());
-        (*window)->refresh();
-        (*window)->show();
-        (*window)->raise();
-        (*window)->activateWindow();
+    button->setToolTip(QStringLiteral("在列表右侧显示或隐藏地域图"));
+
+    // The list moves into a splitter in its own place; the picture is the splitter's second
+    // pane, hidden until asked for, so it never covers the rows it selects.
+    auto* splitter = new QSplitter(Qt::Horizontal, page);
+    splitter->setObjectName(QStringLiteral("regionalSplitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->setGeometry(regionalList->geometry());
+    if (auto* tabPage = dynamic_cast<ui::TabPage*>(page))
+        tabPage->takePlace(regionalList, splitter);
+    splitter->addWidget(regionalList);
+    auto* picture = new RegionalPictureWindow(regionalList, splitter);
+    splitter->addWidget(picture);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    picture->hide();
+    splitter->show();
+
+    QObject::connect(button, &QPushButton::clicked, page, [button, splitter, picture] {
+        if (picture->isVisible()) {
+            picture->hide();
+            button->setText(QStringLiteral("地域图"));
+            return;
+        }
+        picture->refresh();
+        picture->show();
+        // The list keeps its number, province and first figures in sight; the rest is the
+        // picture's, and the handle moves it.
+        const int listWidth = std::min(400, splitter->width() / 2);
+        splitter->setSizes({listWidth, splitter->width() - listWidth});
+        button->setText(QStringLiteral("隐藏地域图"));
     });
+    return picture;
 }
 
 }  // namespace korvalo

@@ -10,8 +10,26 @@ Text gbk(std::string_view utf8) {
     return utf8ToGbk(Text(utf8));
 }
 
-Text statusReason(const char* utf8Front, int status) {
-    return gbk(utf8Front) + "HTTP " + countText(status) + gbk("）");
+// What an HTTP status means to a seller, with its number kept for whoever helps them.
+Text statusReason(int status) {
+    const char* meaning = "平台返回异常状态";
+    if (status == 429)
+        meaning = "访问被限制";
+    else if (status == 403)
+        meaning = "访问被拒绝";
+    else if (status == 401 || status == 407)
+        meaning = "平台要求重新验证身份";
+    else if (status == 404 || status == 410)
+        meaning = "平台上找不到查询地址";
+    else if (status == 408)
+        meaning = "平台等待请求超时";
+    else if (status >= 500 && status <= 599)
+        meaning = "平台服务器出错";
+    else if (status >= 400 && status <= 499)
+        meaning = "平台拒绝了请求";
+    else if (status >= 300 && status <= 399)
+        meaning = "平台把请求转到了别处";
+    return gbk(meaning) + gbk("（") + countText(status) + gbk("）");
 }
 
 // Texts platforms send when they throttle a client.
@@ -53,10 +71,10 @@ ReplyCheck checkReply(const ReportReply& reply, const Text& decoded, std::string
             return {ReplyVerdict::Failed, gbk("数据接收中断")};
     }
     if (holds(decoded, "用户未登录或者登录过期")) return {ReplyVerdict::LoginExpired, {}};
-    if (reply.status == 429) return {ReplyVerdict::RiskSignal, statusReason("访问被限制（", 429)};
-    if (reply.status == 403) return {ReplyVerdict::RiskSignal, statusReason("访问被拒绝（", 403)};
+    if (reply.status == 429) return {ReplyVerdict::RiskSignal, statusReason(429)};
+    if (reply.status == 403) return {ReplyVerdict::RiskSignal, statusReason(403)};
     if (reply.status < 200 || reply.status >= 300)
-        return {ReplyVerdict::Failed, statusReason("平台返回错误（", reply.status)};
+        return {ReplyVerdict::Failed, statusReason(reply.status)};
     const char first = firstNonBlank(decoded);
     if (first == 0) return {ReplyVerdict::Failed, gbk("平台返回了空数据")};
     if (!itemKey.empty() && find(decoded, itemKey, 1, true) != kNotFound)
@@ -84,7 +102,7 @@ Text keywordFailed(const Text& keyword, const Text& reason) {
 
 Text riskPaused(const Text& keyword, const Text& reason) {
     return gbk("关键词“") + keyword + gbk("”触发平台风控（") + reason +
-           gbk("），查询已暂停。请在登录窗口完成验证，然后点“开始”从该关键词继续");
+           gbk("），查询已暂停。请在登录窗口完成验证，然后点“继续查询”从该关键词继续");
 }
 
 Text askedAgain(const Text& keyword) {

@@ -26,9 +26,9 @@ ReplyCheck checkReply(const ReportReply& reply, const Text& decoded, std::string
 namespace jobtext {
 // 关键词“K”查询失败：reason
 Text keywordFailed(const Text& keyword, const Text& reason);
-// 关键词“K”触发平台风控（reason），查询已暂停。请在登录窗口完成验证，然后点“开始”从该关键词继续
+// 关键词“K”触发平台风控（reason），查询已暂停。请在登录窗口完成验证，然后点“继续查询”从该关键词继续
 Text riskPaused(const Text& keyword, const Text& reason);
-// 正在重新查询---K (after "开始" at a risk pause)
+// 正在重新查询---K (after "继续查询" at a risk pause)
 Text askedAgain(const Text& keyword);
 // "数据处理完毕", or "数据处理完毕（N个关键词查询失败）" when N > 0
 Text finishedWithFailures(long long failed);

@@ -112,4 +112,19 @@ bool JobContext::loginExpired(const Text& decodedReply, bool resetCaption) const
     return true;
 }
 
+void JobContext::noteFailure(const Text& keyword, const Text& reason) {
+    for (auto& [k, r] : failures_)
+        if (k == keyword) {
+            r = reason;
+            return;
+        }
+    failures_.emplace_back(keyword, reason);
+}
+
+Text JobContext::failureReason(const Text& keyword) const {
+    for (const auto& [k, r] : failures_)
+        if (k == keyword) return r;
+    return {};
+}
+
 }  // namespace korvalo

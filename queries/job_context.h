@@ -31,6 +31,7 @@
 #include <functional>
 #include <mutex>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 #include "queries/report_dates.h"
@@ -145,6 +146,12 @@ class JobContext {
     }
     bool finishedTextSet() const { return finishedTextSet_; }
 
+    // The reason a keyword's request failed, as the status label said it; the run strip lists
+    // the failed keywords with these. Worker thread only; the latest reason of a keyword wins.
+    void noteFailure(const Text& keyword, const Text& reason);
+    // "" when the keyword did not fail in this run.
+    Text failureReason(const Text& keyword) const;
+
   private:
     JobSurface surface_;
     const Clock& clock_;
@@ -157,6 +164,7 @@ class JobContext {
     std::vector<Text> askedKeywords_;
     DateRange askedDates_;
     bool askedSet_ = false;
+    std::vector<std::pair<Text, Text>> failures_;  // keyword, reason
 };
 
 // Fixed texts the jobs share, as GBK.

@@ -10,13 +10,15 @@ namespace korvalo {
 
 bool pauseAfterRiskSignal(const AskContext& ask, const Text& status) {
     JobContext& job = ask.job;
-    job.setStatus(status);
+    // Paused before the text is shown, so whatever reads the text finds the run paused.
     if (ask.gate) {
         ask.gate->close();
+        job.setStatus(status);
         return ask.gate->waitWhileClosed([&job] { return job.cancelled(); });
     }
     // As "暂停" does; "开始" clears the flag, "结束" ends the run.
     requestPause();
+    job.setStatus(status);
     QueryRunControl& s = queryRunControl();
     bool stopped = false;
     {
@@ -48,6 +50,7 @@ AskResult askPlatform(const AskContext& ask, const Text& keyword, const Text& ur
             case ReplyVerdict::Answer:
                 return {AskResult::Answer, std::move(decoded)};
             case ReplyVerdict::Failed:
+                job.noteFailure(keyword, check.reason);
                 job.setStatus(jobtext::keywordFailed(keyword, check.reason));
                 return {AskResult::Failed, {}};
             case ReplyVerdict::LoginExpired:

@@ -1,7 +1,7 @@
 // One report request of a run and what follows from its reply: a failure is said in the status
-// label and the run goes on; a risk signal pauses the run at this keyword until "开始" and then
-// asks again (the delays of the rest of the run doubled); an expired login is reported and
-// ends the run.
+// label (and noted for the run strip) and the run goes on; a risk signal pauses the run at this
+// keyword until "继续查询" and then asks again (the delays of the rest of the run doubled); an
+// expired login is reported and ends the run.
 #pragma once
 
 #include <string_view>
@@ -31,7 +31,7 @@ AskResult askPlatform(const AskContext& ask, const Text& keyword, const Text& ur
                       const Text& bodySuffix, std::string_view itemKey, bool resetCaptionOnExpiry);
 
 // The pause after a risk signal, with `status` in the label meanwhile. True when the run goes
-// on ("开始"); false on "结束" (batch page) or when the program closes.
+// on ("继续查询", or the menu's "开始"); false on "结束" (batch page) or when the program closes.
 bool pauseAfterRiskSignal(const AskContext& ask, const Text& status);
 
 }  // namespace korvalo

@@ -31,6 +31,9 @@ void requestStop() {
 void resetPauseAndStop() {
     writeFlags(0, 0);
 }
+bool pauseRequested() {
+    return queryRunControl().pauseFlag.load() == 1;
+}
 
 void PauseGate::close() {
     std::lock_guard guard(mutex_);

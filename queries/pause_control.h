@@ -14,9 +14,11 @@ void requestResume();  // menu "开始"
 void requestStop();    // menu "结束"
 // Both flags back to 0; done by each start of the batch job.
 void resetPauseAndStop();
+// Whether the batch page's pause flag is set now.
+bool pauseRequested();
 
 // The pause of a page without the batch page's flags (地域透视, 直通车关键词获取): a run stopped
-// by a risk signal waits here until the page's "开始".
+// by a risk signal waits here until the page's "继续查询".
 class PauseGate {
   public:
     void close();

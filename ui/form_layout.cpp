@@ -22,6 +22,12 @@ void TabPage::design(QWidget* child, const QRect& rect) {
     relayout();
 }
 
+void TabPage::takePlace(QWidget* designed, QWidget* by) {
+    for (auto& entry : designed_)
+        if (entry.first == designed) entry.first = by;
+    relayout();
+}
+
 void TabPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     relayout();

@@ -44,6 +44,9 @@ class TabPage : public QWidget {
 
     // Registers a direct child with its designed rectangle (tab-control coordinates).
     void design(QWidget* child, const QRect& rect);
+    // `by` (a direct child) takes the designed place of `designed`, which the page no longer
+    // places (it has moved into `by`, e.g. into a splitter beside another pane).
+    void takePlace(QWidget* designed, QWidget* by);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

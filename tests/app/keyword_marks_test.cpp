@@ -4,6 +4,7 @@
 // the named word lists of the filter.
 #include "lists/keyword_marks.h"
 
+#include <QDir>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <future>
@@ -20,6 +21,7 @@
 #include "lists/result_list_widgets.h"
 #include "queries/test_query_fixture.h"
 #include "ui/clickable_label.h"
+#include "ui/form_layout.h"
 
 namespace korvalo::testing {
 namespace {
@@ -82,7 +84,9 @@ class KeywordMarksTest : public QueryJobsTest {
 
     CheckListView* list() { return window->relatedList(); }
     QCheckBox* hideSwitch(CheckListView* of) {
-        return of->parentWidget()->findChild<QCheckBox*>(QStringLiteral("hideDeletedKeywords"));
+        QWidget* page = of->parentWidget();
+        while (page && !dynamic_cast<ui::TabPage*>(page)) page = page->parentWidget();
+        return page->findChild<QCheckBox*>(QStringLiteral("hideDeletedKeywords"));
     }
     lists::KeywordMarkDelegate* delegate(CheckListView* of, int column) {
         return qobject_cast<lists::KeywordMarkDelegate*>(of->itemDelegateForColumn(column));
@@ -171,9 +175,16 @@ TEST_F(KeywordMarksTest, HideDeletedActsOnWhatIsShownAndBringsRowsBack) {
     list()->setCheckState(1, 1);  // a hidden row keeps its check
     const std::string before = exportNow(list(), "before.xls");
 
+    EXPECT_EQ(hideSwitch(list())->text(), QStringLiteral("隐藏已删除关键词"));
     hideSwitch(list())->click();
     EXPECT_EQ(keywords(list()), (std::vector<std::string>{"连衣裙女", "ABC鞋", "春男装", "新词"}));
     EXPECT_EQ(list()->rowCount(), 4);
+    EXPECT_EQ(hideSwitch(list())->text(), QStringLiteral("隐藏已删除关键词（已隐藏2个）"));
+    if (const QString dir = qEnvironmentVariable("KORVALO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        window->tabs()->setCurrentIndex(3);
+        pump();
+        window->grab().save(QDir(dir).filePath(QStringLiteral("hide-switch.png")));
+    }
     for (int r = 0; r < 4; ++r) EXPECT_EQ(cell(list(), r, 0), std::to_string(r + 1));
     lists::checkAll(list());
     lists::copyCheckedRows(list(), window.get());
@@ -187,9 +198,11 @@ TEST_F(KeywordMarksTest, HideDeletedActsOnWhatIsShownAndBringsRowsBack) {
     ASSERT_TRUE(other.deleteKeywords(G("女装"), "123", G("ABC鞋")).done());
     ASSERT_TRUE(pumpUntil([&] { return list()->rowCount() == 3; }));
     EXPECT_EQ(keywords(list()), (std::vector<std::string>{"连衣裙女", "春男装", "新词"}));
+    EXPECT_EQ(hideSwitch(list())->text(), QStringLiteral("隐藏已删除关键词（已隐藏3个）"));
 
     hideSwitch(list())->click();
     EXPECT_EQ(keywords(list()), kWords);
+    EXPECT_EQ(hideSwitch(list())->text(), QStringLiteral("隐藏已删除关键词"));
     for (int r = 0; r < 6; ++r) EXPECT_EQ(cell(list(), r, 0), std::to_string(r + 1));
     EXPECT_EQ(list()->checkState(1), 1);
     EXPECT_EQ(list()->checkState(0), 0);

@@ -6,15 +6,21 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +28,7 @@
 #include "advanced/run_recording.h"
 #include "book/record_store.h"
 #include "history/history_service.h"
+#include "history/series_chart.h"
 #include "history/sqlite_history_store.h"
 #include "history_test_runs.h"
 #include "lists/keyword_marks.h"
@@ -175,8 +182,13 @@ TEST_F(HistoryWindowTest, RunsAreKeptAndTheWindowOpensSeriesAndComparesThem) {
     // 连衣裙's impressions (in-site) over time: 03-07, two missing days, 03-10.
     in<QLineEdit>(w, "seriesKeyword")->setText(QStringLiteral("连衣裙"));
     in<QComboBox>(w, "seriesJob")->setCurrentIndex(1);
+    // The columns come grouped: traffic kind, then figure.
+    auto* group = in<QComboBox>(w, "seriesColumnGroup");
     auto* column = in<QComboBox>(w, "seriesColumn");
-    column->setCurrentIndex(column->findText(QStringLiteral("展现指数（站内）")));
+    EXPECT_EQ(group->count(), 4);
+    EXPECT_EQ(column->count(), 7);
+    group->setCurrentIndex(group->findText(QStringLiteral("站内")));
+    column->setCurrentIndex(column->findText(QStringLiteral("展现指数")));
     ASSERT_EQ(column->currentData().toInt(), 3);
     in<QPushButton>(w, "drawSeriesButton")->click();
     auto* series = in<lists::CheckListView>(w, "seriesTable");
@@ -218,8 +230,11 @@ TEST_F(HistoryWindowTest, RunsAreKeptAndTheWindowOpensSeriesAndComparesThem) {
     in<QPushButton>(w, "compareCheckedButton")->click();
     EXPECT_EQ(w->tabs()->currentIndex(), 3);
     auto* compare = in<lists::CheckListView>(w, "compareTable");
+    auto* compareGroup = in<QComboBox>(w, "compareColumnGroup");
+    compareGroup->setCurrentIndex(compareGroup->findText(QStringLiteral("站内")));
     auto* compareColumn = in<QComboBox>(w, "compareColumn");
-    compareColumn->setCurrentIndex(compareColumn->findText(QStringLiteral("展现指数（站内）")));
+    compareColumn->setCurrentIndex(compareColumn->findText(QStringLiteral("展现指数")));
+    ASSERT_EQ(compareColumn->currentData().toInt(), 3);
     in<QPushButton>(w, "compareButton")->click();
     ASSERT_EQ(compare->rowCount(), 2);
     const auto firstBatchRows = rowsOf(batch, 0);
@@ -292,6 +307,138 @@ TEST_F(HistoryWindowTest, RegionalRunsKeepTheirRowsProvincesAndMergeOption) {
     EXPECT_EQ(in<lists::CheckListView>(entry->window(), "runList")->rowCount(), 2);
 }
 
+// With KORVALO_SCREENSHOT_DIR set, the window is saved there as history-<name>.png.
+void shoot(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("KORVALO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    w->grab().save(QDir(dir).filePath(QStringLiteral("history-%1.png").arg(name)));
+}
+
+// Right-clicks a row of a list and picks "查看走势" from the menu that pops up.
+void trendFromRow(lists::CheckListView* list, int row) {
+    const QRect rect = list->visualRect(list->model()->index(row, 1));
+    emit list->customContextMenuRequested(rect.center());
+    QMenu* menu = list->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* trend = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("查看走势")) trend = a;
+    ASSERT_NE(trend, nullptr);
+    menu->hide();
+    trend->trigger();
+}
+
+// "查看走势" on a result row opens that keyword's trend for the row's job; the trend page
+// completes keywords, lists provinces before any draw, and the comparison starts from the
+// two newest runs of its job.
+TEST_F(HistoryWindowTest, TrendIsOneClickAwayFromEveryResultRow) {
+    fixReply(kNetworkPath, "连衣裙", networkReply("1000", "200"));
+    fixReply(kNetworkPath, "羽绒服", networkReply("40000", "300"));
+    runBatch("连衣裙\n羽绒服");
+    runRelated("男装");
+    fixReply(kNetworkPath, "羽绒服", networkReply("52000", "300"));
+    runBatch("羽绒服");
+    service->waitIdle();
+
+    // From the advanced window's batch list: its third row is the second run's 羽绒服.
+    lists::CheckListView* batch = window->batchList();
+    ASSERT_EQ(batch->rowCount(), 3);
+    trendFromRow(batch, 2);
+    history::HistoryWindow* w = entry->window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->tabs()->currentIndex(), 2);
+    EXPECT_EQ(in<QLineEdit>(w, "seriesKeyword")->text(), QStringLiteral("羽绒服"));
+    EXPECT_EQ(in<QComboBox>(w, "seriesJob")->currentText(), QStringLiteral("关键词批量查询"));
+    auto* series = in<lists::CheckListView>(w, "seriesTable");
+    ASSERT_EQ(series->rowCount(), 1);  // both runs on the simulated day: its later one
+    EXPECT_TRUE(historyMessages.empty());
+
+    // Large figures count in 万 on the chart; a dot tells its date and value.
+    auto* group = in<QComboBox>(w, "seriesColumnGroup");
+    auto* column = in<QComboBox>(w, "seriesColumn");
+    group->setCurrentIndex(group->findText(QStringLiteral("站内")));
+    column->setCurrentIndex(column->findText(QStringLiteral("展现指数")));
+    w->drawSeries();
+    QChart* chart = w->chartView()->chart();
+    QValueAxis* values = nullptr;
+    QDateTimeAxis* dates = nullptr;
+    for (QAbstractAxis* axis : chart->axes()) {
+        if (auto* v = qobject_cast<QValueAxis*>(axis)) values = v;
+        if (auto* d = qobject_cast<QDateTimeAxis*>(axis)) dates = d;
+    }
+    ASSERT_TRUE(values && dates);
+    EXPECT_EQ(values->titleText(), QStringLiteral("单位：万"));
+    QScatterSeries* dots = nullptr;
+    for (QAbstractSeries* s : chart->series())
+        if (auto* d = qobject_cast<QScatterSeries*>(s)) dots = d;
+    ASSERT_NE(dots, nullptr);
+    ASSERT_EQ(dots->count(), 1);
+    const QPointF dot = dots->at(0);
+    EXPECT_DOUBLE_EQ(dot.y(), numberOfText(cell(series, 0, 2)) / 10000);
+    EXPECT_GT(dot.x(), dates->min().toMSecsSinceEpoch());  // never on the edge
+    EXPECT_LT(dot.x(), dates->max().toMSecsSinceEpoch());
+    EXPECT_LT(dot.y(), values->max());
+    emit dots->hovered(dot, true);  // the mouse over the dot
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("2016-03-10\n") + toQString(series->cellText(0, 2)) +
+                                    QStringLiteral("（%1万）").arg(dot.y(), 0, 'f', 2));
+    emit dots->hovered(dot, false);
+    history::SeriesDay day;
+    day.date = "2016-03-10";
+    day.point = history::SeriesPoint{1, "2016-03-10 09:30:00", "", 52000.0, "52000"};
+    EXPECT_EQ(history::seriesPointTip(day), QStringLiteral("2016-03-10\n52000（5.20万）"));
+    shoot(w, "trend");
+
+    // From an opened related run in the history window itself.
+    auto* runs = in<lists::CheckListView>(w, "runList");
+    ASSERT_EQ(runs->rowCount(), 3);
+    runs->setSelectedRow(1);
+    in<QPushButton>(w, "openRunButton")->click();
+    auto* opened = in<lists::CheckListView>(w, "runResultList");
+    ASSERT_GT(opened->rowCount(), 0);
+    const std::string word = cell(opened, 0, 1);
+    trendFromRow(opened, 0);
+    EXPECT_EQ(w->tabs()->currentIndex(), 2);
+    EXPECT_EQ(in<QLineEdit>(w, "seriesKeyword")->text().toStdString(), word);
+    EXPECT_EQ(in<QComboBox>(w, "seriesJob")->currentText(), QStringLiteral("直通车关键词获取"));
+    EXPECT_EQ(series->rowCount(), 1);
+
+    // The keyword box completes from the runs of the chosen job.
+    in<QComboBox>(w, "seriesJob")->setCurrentIndex(1);
+    QCompleter* completer = in<QLineEdit>(w, "seriesKeyword")->completer();
+    ASSERT_NE(completer, nullptr);
+    completer->setCompletionPrefix(QStringLiteral("绒"));
+    EXPECT_EQ(completer->currentCompletion(), QStringLiteral("羽绒服"));
+    // A regional trend has its provinces listed before the first draw; the related series
+    // drawn before is gone with the change of job.
+    in<QComboBox>(w, "seriesJob")->setCurrentIndex(0);
+    EXPECT_EQ(series->rowCount(), 0);
+    EXPECT_GE(in<QComboBox>(w, "seriesProvince")->count(), 31);
+    EXPECT_GE(in<QComboBox>(w, "seriesProvince")->findText(QStringLiteral("广东")), 0);
+
+    // The comparison starts from the two newest batch runs and lists only batch runs.
+    auto* older = in<QComboBox>(w, "olderRun");
+    auto* newer = in<QComboBox>(w, "newerRun");
+    EXPECT_EQ(in<QComboBox>(w, "compareJob")->currentText(), QStringLiteral("关键词批量查询"));
+    ASSERT_EQ(newer->count(), 2);
+    EXPECT_EQ(newer->currentData().toLongLong(), service->store()->listRuns({})[0].id);
+    EXPECT_EQ(older->currentData().toLongLong(), service->store()->listRuns({})[2].id);
+    w->compareChosenRuns();
+    auto* compare = in<lists::CheckListView>(w, "compareTable");
+    ASSERT_EQ(compare->rowCount(), 1);
+    EXPECT_EQ(cell(compare, 0, 0), "羽绒服");
+    w->tabs()->setCurrentIndex(3);
+    shoot(w, "compare");
+    EXPECT_LE(w->width(), 1100);  // long run labels never widen the window
+    // ... and a compared row opens its trend too.
+    in<QLineEdit>(w, "seriesKeyword")->clear();
+    trendFromRow(compare, 0);
+    EXPECT_EQ(in<QLineEdit>(w, "seriesKeyword")->text(), QStringLiteral("羽绒服"));
+    EXPECT_EQ(w->tabs()->currentIndex(), 2);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 // With KORVALO_HISTORY=off nothing is written and the window says why it is empty.
 TEST_F(HistoryWindowTest, HistorySwitchedOffSaysSoAndKeepsNothing) {
     const fs::path elsewhere = folder / "off";
@@ -303,7 +450,7 @@ TEST_F(HistoryWindowTest, HistorySwitchedOffSaysSoAndKeepsNothing) {
     runBatch("a");
     ASSERT_NE(offEntry->open(), nullptr);
     EXPECT_EQ(in<lists::CheckListView>(offEntry->window(), "runList")->rowCount(), 0);
-    EXPECT_EQ(messages.back(), "历史数据已关闭（KORVALO_HISTORY=off）。");
+    EXPECT_EQ(messages.back(), "历史记录已在设置中关闭。");
     EXPECT_FALSE(fs::exists(elsewhere / history::kHistoryFileName));
     service->waitIdle();
     EXPECT_TRUE(service->store()->listRuns({}).empty());

@@ -184,6 +184,16 @@ TEST(ResultListWidgets, ExportThroughTheDialog) {
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("book.xlsx"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("book.xls"))));
 
+    // Cells over what a workbook cell holds are cut, and the success says how many.
+    list->setCellText(0, 7, std::string(40000, 'k'));
+    list->setCellText(2, 7, std::string(32768, 'k'));
+    seams.answer = {dir.filePath(QStringLiteral("long.xlsx")), seams.requests[0].nameFilters[1]};
+    EXPECT_TRUE(exportList(list.get(), nullptr));
+    EXPECT_EQ(seams.messages.last(),
+              QStringLiteral("导出成功（2个单元格超过表格每格最多32767个字符，超出部分未导出）"));
+    list->setCellText(0, 7, "k");
+    list->setCellText(2, 7, "k");
+
     // A file that cannot be written is reported as such, never as success.
     seams.messages.clear();
     seams.answer = {dir.filePath(QStringLiteral("no/such/dir/x.xls")),

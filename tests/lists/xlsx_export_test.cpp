@@ -80,5 +80,51 @@ TEST(XlsxExport, TextsSurviveXmlAndExcelEscapes) {
         EXPECT_EQ(xml.find(f.xml) != std::string::npos, f.present) << f.xml;
 }
 
+// Texts over the 32,767 characters a cell holds are cut there (a Chinese character counts as
+// one) and counted; a full disk and a list over the format's limits say so.
+TEST(XlsxExport, LongCellsAreCutAndFailuresSayWhy) {
+    const fs::path path =
+        fs::temp_directory_path() /
+        ("korvalo-xlsx-cut-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         ".xlsx");
+    std::string chinese;
+    for (int i = 0; i < 40000; ++i) chinese += "\xC1\xAC";  // 连
+    ListStore store({{"k", 0}, {"v", 0}});
+    store.appendRow({std::string(32767, 'a'), std::string(32768, 'b')});
+    store.appendRow({chinese, "short"});
+    std::string error;
+    std::size_t cut = 99;
+    ASSERT_TRUE(writeXlsxWorkbook(store, path, &error, &cut)) << error;
+    EXPECT_EQ(cut, 2u);
+    const std::string xml =
+        commandOutput("unzip -p '" + path.string() + "' xl/worksheets/sheet1.xml");
+    fs::remove(path);
+    EXPECT_NE(xml.find("<t>" + std::string(32767, 'a') + "</t>"), std::string::npos);
+    EXPECT_NE(xml.find("<t>" + std::string(32767, 'b') + "</t>"), std::string::npos);
+    EXPECT_EQ(xml.find(std::string(32768, 'b')), std::string::npos);
+    std::string cutChinese;
+    for (int i = 0; i < 32767; ++i) cutChinese += "连";
+    EXPECT_NE(xml.find("<t>" + cutChinese + "</t>"), std::string::npos);
+    EXPECT_EQ(xml.find(cutChinese + "连"), std::string::npos);
+
+    // Nothing cut: zero.
+    ListStore small({{"k", 0}});
+    small.appendRow({"x"});
+    ASSERT_TRUE(writeXlsxWorkbook(small, path, &error, &cut));
+    fs::remove(path);
+    EXPECT_EQ(cut, 0u);
+
+    // The device that is always full stands for a full disk.
+    if (fs::exists("/dev/full")) {
+        EXPECT_FALSE(writeXlsxWorkbook(small, "/dev/full", &error));
+        EXPECT_EQ(error, "磁盘已满");
+    }
+
+    ListStore wide(std::vector<ColumnSpec>(kWorkbookMaxColumns + 1, ColumnSpec{"c", 0}));
+    EXPECT_FALSE(writeXlsxWorkbook(wide, path, &error));
+    EXPECT_NE(error.find("16384列的上限"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(path));
+}
+
 }  // namespace
 }  // namespace korvalo::lists

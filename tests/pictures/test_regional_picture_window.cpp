@@ -3,8 +3,10 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QHorizontalBarSeries>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "lists/result_list_widgets.h"
@@ -134,6 +136,67 @@ TEST_F(QueryJobsTest, RegionalRunPlacesEveryProvinceOnTheMap) {
     EXPECT_EQ(picture.picture().ranked.size(), 34u);
     EXPECT_TRUE(picture.picture().unknown.empty());
     EXPECT_EQ(picture.unknownNames()->text(), QString());
+}
+
+// On the regional page the picture is a pane beside the list, never over it: a click on a tile
+// selects that province's row and the row is in sight; the saved picture carries its title.
+TEST_F(QueryJobsTest, PicturePaneSitsBesideTheListWithTheClickedRowInSight) {
+    type("编辑框8", "连衣裙");
+    click("按钮8");
+    waitForJobs();
+    lists::CheckListView* list = window->regionalList();
+    ASSERT_EQ(list->rowCount(), 34);
+    auto* picture = window->findChild<RegionalPictureWindow*>();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->isVisible());
+    auto* button = control<QPushButton>("regionalPictureButton");
+    button->click();
+    pump();
+    ASSERT_TRUE(picture->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("隐藏地域图"));
+    EXPECT_TRUE(picture->isWindow() == false);
+
+    // Side by side inside the advanced window: the list left, the picture right, no overlap.
+    const QRect listPlace(list->mapTo(window.get(), QPoint(0, 0)), list->size());
+    const QRect picturePlace(picture->mapTo(window.get(), QPoint(0, 0)), picture->size());
+    EXPECT_FALSE(listPlace.intersects(picturePlace));
+    EXPECT_LE(listPlace.right(), picturePlace.left());
+    EXPECT_TRUE(window->rect().contains(picturePlace));
+    EXPECT_GE(list->width(), 250);  // number, province and the first figures in sight
+    EXPECT_GE(picture->tileMap()->width(), 200);
+
+    // The province of the last row: clicking its tile selects and shows that row.
+    const int last = list->rowCount() - 1;
+    const QString province = QString::fromStdString(cell(list, last, 1));
+    const int tile = regional::tileOfProvince(province.toStdString());
+    ASSERT_GE(tile, 0) << province.toStdString();
+    list->scrollToRow(0);
+    QTest::mouseClick(picture->tileMap(), Qt::LeftButton, {},
+                      picture->tileMap()->tileRect(tile).center());
+    pump();
+    EXPECT_EQ(list->selectedRow(), last);
+    const QRect row = list->visualRect(list->model()->index(last, 1));
+    EXPECT_TRUE(list->viewport()->rect().contains(row)) << "the selected row is in sight";
+    EXPECT_TRUE(list->isVisible());
+    if (const QString dir = qEnvironmentVariable("KORVALO_SCREENSHOT_DIR"); !dir.isEmpty())
+        window->grab().save(QDir(dir).filePath(QStringLiteral("regional-pane.png")));
+
+    // The picture saved names the keyword, the column and the run's dates.
+    EXPECT_EQ(picture->titleText(), QStringLiteral("连衣裙 · 展现指数 · 2016-3-9"));
+    const QImage shown = picture->pictureImage();
+    EXPECT_GT(shown.height(), picture->tileMap()->height());
+    // Saved from the narrow pane, the picture is drawn at a whole window's width.
+    const QImage image = picture->savedImage();
+    EXPECT_GE(image.width(), 1000);
+    EXPECT_GT(image.width(), shown.width());
+    if (const QString dir = qEnvironmentVariable("KORVALO_SCREENSHOT_DIR"); !dir.isEmpty())
+        image.save(QDir(dir).filePath(QStringLiteral("regional-picture.png")));
+
+    // Hidden again, the list has the page's width back.
+    button->click();
+    pump();
+    EXPECT_FALSE(picture->isVisible());
+    EXPECT_EQ(list->width(), 1004);
 }
 
 }  // namespace

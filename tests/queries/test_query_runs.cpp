@@ -4,8 +4,10 @@
 // exactly what is left, the progress bar, and closing while runs wait.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <algorithm>
 
 #include "advanced/run_panel.h"
@@ -23,6 +25,7 @@ class QueryRunsTest : public QueryJobsTest {
                              statuses.push_back(text.toStdString());
                              RunPanel* regional = panel(0);
                              bars.push_back({regional->bar()->value(), regional->bar()->maximum()});
+                             failedShown.push_back(regional->failedKeywords().size());
                          });
     }
 
@@ -51,7 +54,7 @@ class QueryRunsTest : public QueryJobsTest {
     }
     static std::string paused(const std::string& keyword, const std::string& reason) {
         return "关键词“" + keyword + "”触发平台风控（" + reason +
-               "），查询已暂停。请在登录窗口完成验证，然后点“开始”从该关键词继续";
+               "），查询已暂停。请在登录窗口完成验证，然后点“继续查询”从该关键词继续";
     }
 
     // With KORVALO_SCREENSHOT_DIR set, the window is saved there as runs-<name>.png for a look.
@@ -65,6 +68,7 @@ class QueryRunsTest : public QueryJobsTest {
 
     std::vector<std::string> statuses;
     std::vector<std::pair<int, int>> bars;  // the regional bar at each status text
+    std::vector<std::size_t> failedShown;   // the regional strip's failure count, likewise
 };
 
 // A failing request is said with its keyword and reason while the run goes on, the end text
@@ -76,7 +80,7 @@ TEST_F(QueryRunsTest, FailuresAreSaidCountedAndRetried) {
         const char* reason;
     };
     const Case cases[] = {
-        {"500", "平台返回错误（HTTP 500）"},
+        {"500", "平台服务器出错（500）"},
         {"empty", "平台返回了空数据"},
         {"stall&stallMs=15500", "平台响应超时"},  // the client waits 15 s
     };
@@ -85,9 +89,14 @@ TEST_F(QueryRunsTest, FailuresAreSaidCountedAndRetried) {
         configure(std::string("reset=1&trouble=") + c.trouble + "&troubleKeyword=b");
         sim.state().clearRequests();
         statuses.clear();
+        failedShown.clear();
         startRegional("a\nb\nc");
         waitForJobs();
         EXPECT_TRUE(saw("关键词“b”查询失败：" + std::string(c.reason)));
+        // The count grows while the run goes on: asking c, b is already listed.
+        const auto askingC = std::find(statuses.begin(), statuses.end(), "正在透视---c省份信息");
+        ASSERT_NE(askingC, statuses.end());
+        EXPECT_EQ(failedShown[askingC - statuses.begin()], 1u);
         EXPECT_EQ(status(), "数据处理完毕（1个关键词查询失败）");
         // A stalled request is on record once the simulator has given up on it.
         ASSERT_TRUE(pumpUntil([&] { return requests(kAreaPath).size() == 3; }, 3000));
@@ -98,7 +107,30 @@ TEST_F(QueryRunsTest, FailuresAreSaidCountedAndRetried) {
         EXPECT_EQ(cell(window->regionalList(), 33, 7), "a");
         EXPECT_EQ(cell(window->regionalList(), 34, 7), "c");
         EXPECT_FALSE(panel(0)->continueButton()->isEnabled());
-        if (c.trouble == cases[0].trouble) screenshot("failed");
+        // The count names the keyword and its reason, and copies them as lines.
+        EXPECT_TRUE(panel(0)->failuresButton()->isVisibleTo(panel(0)));
+        EXPECT_EQ(panel(0)->failuresButton()->text(), QStringLiteral("1个失败"));
+        ASSERT_EQ(panel(0)->failedKeywords().size(), 1u);
+        EXPECT_EQ(panel(0)->failedKeywords()[0].keyword, QStringLiteral("b"));
+        EXPECT_EQ(panel(0)->failedKeywords()[0].reason.toStdString(), c.reason);
+        EXPECT_TRUE(panel(0)->failuresButton()->toolTip().contains(QStringLiteral("b：") +
+                                                                   QString::fromUtf8(c.reason)));
+        QString copied;
+        ui::seams().setClipboardText = [&](const QString& text) { copied = text; };
+        for (QAction* a : panel(0)->failuresButton()->actions())
+            if (a->objectName() == QStringLiteral("copyFailedReasons")) a->trigger();
+        EXPECT_EQ(copied,
+                  QStringLiteral("b\t") + QString::fromUtf8(c.reason) + QStringLiteral("\r\n"));
+        QWidget* list = panel(0)->showFailedKeywords();
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_TRUE(
+            list->findChild<QPlainTextEdit*>()->toPlainText().startsWith(QStringLiteral("b：")));
+        if (c.trouble == cases[0].trouble) {
+            screenshot("failed");
+            if (const QString dir = qEnvironmentVariable("KORVALO_SCREENSHOT_DIR"); !dir.isEmpty())
+                list->grab().save(QDir(dir).filePath(QStringLiteral("runs-failed-list.png")));
+        }
+        list->close();
 
         sim::RecordedRequest first;
         for (const sim::RecordedRequest& r : requests(kAreaPath))
@@ -141,8 +173,8 @@ TEST_F(QueryRunsTest, RiskSignalsPauseAtTheKeywordUntilStart) {
     const Case cases[] = {
         {"verify", "平台返回了验证页面"},
         {"ratelimit", "平台提示“操作过于频繁”"},
-        {"429", "访问被限制（HTTP 429）"},
-        {"403", "访问被拒绝（HTTP 403）"},
+        {"429", "访问被限制（429）"},
+        {"403", "访问被拒绝（403）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trouble);
@@ -156,7 +188,9 @@ TEST_F(QueryRunsTest, RiskSignalsPauseAtTheKeywordUntilStart) {
         EXPECT_EQ(status(), paused("b", c.reason));
         if (c.trouble == cases[0].trouble) screenshot("paused");
 
+        EXPECT_EQ(panel(0)->resumeButton()->text(), QStringLiteral("继续查询"));
         press(panel(0)->resumeButton());
+        EXPECT_FALSE(panel(0)->resumeButton()->isEnabled());  // going on: nothing to resume
         waitForJobs();
         const auto sent = requests(kAreaPath);
         ASSERT_EQ(sent.size(), 3u);
@@ -176,14 +210,17 @@ TEST_F(QueryRunsTest, BatchSignalOnSecondRequestResumesThatRequestWithLongerWait
     configure("reset=1&trouble=403&troubleAt=4");  // a/1 a/2 b/1 b/2
     type("编辑框9", "a\nb\nc");
     click("按钮10");
-    ASSERT_TRUE(pumpUntil([&] { return status() == paused("b", "访问被拒绝（HTTP 403）"); }));
+    ASSERT_TRUE(pumpUntil([&] { return status() == paused("b", "访问被拒绝（403）"); }));
     EXPECT_EQ(queryRunControl().pauseFlag.load(), 1);
     ASSERT_EQ(window->batchList()->rowCount(), 2);
     EXPECT_TRUE(cell(window->batchList(), 1, 16).empty());
+    // The strip's "继续查询" is there exactly while the run waits; the menu's "开始" also goes on.
+    EXPECT_TRUE(panel(1)->resumeButton()->isEnabled());
 
     QElapsedTimer sinceStart;
     sinceStart.start();
     menu(window->batchMenu(), "开始");
+    EXPECT_TRUE(pumpUntil([&] { return !panel(1)->resumeButton()->isEnabled(); }, 1000));
     waitForJobs();
     // After the signal a run without delay waits 3 s (+-30%) between requests: b/2 -> c/1 ->
     // c/2 -> end.
@@ -335,7 +372,7 @@ TEST_F(QueryRunsTest, RelatedPageSaysFailuresRetriesAndPauses) {
     configure("reset=1&trouble=429&troubleKeyword=c");
     type("编辑框21", "c");
     click("按钮34");
-    ASSERT_TRUE(pumpUntil([&] { return status() == paused("c", "访问被限制（HTTP 429）"); }));
+    ASSERT_TRUE(pumpUntil([&] { return status() == paused("c", "访问被限制（429）"); }));
     press(panel(3)->resumeButton());
     waitForJobs();
     EXPECT_EQ(asked(kRelatedPath).size(), 5u);

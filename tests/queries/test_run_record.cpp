@@ -62,9 +62,9 @@ TEST(ReplyCheck, SimulatorMisbehaviourIsToldApart) {
         {"", ReplyVerdict::Answer, ""},
         {"verify", ReplyVerdict::RiskSignal, "平台返回了验证页面"},
         {"ratelimit", ReplyVerdict::RiskSignal, "平台提示“操作过于频繁”"},
-        {"429", ReplyVerdict::RiskSignal, "访问被限制（HTTP 429）"},
-        {"403", ReplyVerdict::RiskSignal, "访问被拒绝（HTTP 403）"},
-        {"500", ReplyVerdict::Failed, "平台返回错误（HTTP 500）"},
+        {"429", ReplyVerdict::RiskSignal, "访问被限制（429）"},
+        {"403", ReplyVerdict::RiskSignal, "访问被拒绝（403）"},
+        {"500", ReplyVerdict::Failed, "平台服务器出错（500）"},
         {"empty", ReplyVerdict::Failed, "平台返回了空数据"},
     };
     const std::string url = sim.url("/report/getAreaPerspective.htm?bidwordstr=%61");
@@ -110,6 +110,22 @@ TEST(ReplyCheck, RepliesWithItemsAreAnswersWhateverTheirWords) {
     EXPECT_EQ(utf8(garbage.reason), "返回的数据无法识别");
 }
 
+// A status keeps its number but says in Chinese what it means; no English reaches the seller.
+TEST(ReplyCheck, StatusesSayWhatTheyMean) {
+    const std::pair<int, const char*> cases[] = {
+        {500, "平台服务器出错（500）"},       {502, "平台服务器出错（502）"},
+        {503, "平台服务器出错（503）"},       {429, "访问被限制（429）"},
+        {403, "访问被拒绝（403）"},           {404, "平台上找不到查询地址（404）"},
+        {401, "平台要求重新验证身份（401）"}, {400, "平台拒绝了请求（400）"},
+        {302, "平台把请求转到了别处（302）"}, {600, "平台返回异常状态（600）"},
+    };
+    for (const auto& [status, reason] : cases) {
+        const ReportReply reply{gbk("{}"), status, ExchangeFailure::None};
+        const std::string said = utf8(checkReply(reply, gbk("{}"), "word\":\"").reason);
+        EXPECT_EQ(said, reason) << status;
+        EXPECT_EQ(said.find("HTTP"), std::string::npos);
+    }
+}
 // The report exchange sends what the scripted request sends, byte for byte, and keeps the
 // cookies in step the same way.
 TEST(ReportExchange, SendsWhatTheScriptedRequestSends) {
