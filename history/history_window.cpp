@@ -729,13 +729,14 @@ namespace korvalo::history {
 void HistoryWindow::compareChosenRunsByRoot() {
     HistoryStore* store = storeOrSay();
     if (!store) return;
-    const int o = olderRun_->currentIndex(), n = newerRun_->currentIndex();
-    if (o < 0 || n < 0 || o == n) {
+    const RunInfo* olderRun = runById(olderRun_->currentData().toLongLong());
+    const RunInfo* newerRun = runById(newerRun_->currentData().toLongLong());
+    if (!olderRun || !newerRun || olderRun == newerRun) {
         ui::seams().message(this, QStringLiteral("请选择两次不同的查询"));
         return;
     }
-    const RunInfo older = runs_[o];
-    const RunInfo newer = runs_[n];
+    const RunInfo older = *olderRun;
+    const RunInfo newer = *newerRun;
     if (older.job != newer.job || older.job == HistoryJob::Regional) {
         ui::seams().message(
             this, QStringLiteral(

@@ -86,8 +86,8 @@ TEST_F(HistoryRootAnalysisTest, OpenedRunOffersTheAnalysisAfterItsCommands) {
     QStringList items;
     for (QAction* a : menu->actions()) items << a->text();
     EXPECT_EQ(items, QStringList({"清空关键词", "全选关键词", "区间选择关键词", "反选关键词",
-                                  "复制勾选关键词", "", "词根分析"}));
-    menu->actions().last()->trigger();
+                                  "复制勾选关键词", "", "词根分析", "查看走势"}));
+    menu->actions().at(items.indexOf("词根分析"))->trigger();
     auto* analysis = window->findChild<insight::RootAnalysisWindow*>();
     ASSERT_NE(analysis, nullptr);
     bool shown = false;
@@ -118,15 +118,22 @@ TEST_F(HistoryRootAnalysisTest, TwoChosenRunsComparedByRoot) {
     auto* newer = window->findChild<QComboBox*>(QStringLiteral("newerRun"));
     auto* byRoot = window->findChild<QPushButton*>(QStringLiteral("compareRootsButton"));
     ASSERT_TRUE(older && newer && byRoot);
-    // Listed newest first: the regional run, then the two related runs.
-    older->setCurrentIndex(0);
-    newer->setCurrentIndex(1);
+    auto* job = window->findChild<QComboBox*>(QStringLiteral("compareJob"));
+    ASSERT_NE(job, nullptr);
+    // The regional job has one run: nothing to compare, and a regional run is never compared
+    // by root.
+    job->setCurrentIndex(0);
+    emit job->activated(0);
     byRoot->click();
-    EXPECT_EQ(messages.size(), 1u);  // a regional run is not compared by root
+    EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(window->findChild<insight::RootComparisonWindow*>(), nullptr);
 
-    older->setCurrentIndex(2);
-    newer->setCurrentIndex(1);
+    // The related job: its two runs, listed newest first, the older one chosen as older.
+    job->setCurrentIndex(2);
+    emit job->activated(2);
+    ASSERT_EQ(older->count(), 2);
+    older->setCurrentIndex(1);
+    newer->setCurrentIndex(0);
     byRoot->click();
     auto* compared = window->findChild<insight::RootComparisonWindow*>();
     ASSERT_NE(compared, nullptr);
