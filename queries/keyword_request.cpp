@@ -1,9 +1,7 @@
 #include "queries/keyword_request.h"
 
-#include "queries/failure_reasons.h"
-#include "queries/reply_fields.h"
-#include "queries/report_exchange.h"
 #include "app/shared_state.h"
+#include "queries/reply_fields.h"
 #include "text/url_coding.h"
 
 namespace korvalo {
@@ -34,6 +32,13 @@ bool pauseAfterRiskSignal(const AskContext& ask, const Text& status) {
     return true;
 }
 
+ReadReply readReply(const ReportReply& reply, std::string_view itemKey) {
+    ReadReply read;
+    read.decoded = percentDecode(textOfBytes(reply.body), true);
+    read.check = checkReply(reply, read.decoded, itemKey);
+    return read;
+}
+
 AskResult askPlatform(const AskContext& ask, const Text& keyword, const Text& url,
                       const Text& bodySuffix, std::string_view itemKey, bool resetCaptionOnExpiry) {
     JobContext& job = ask.job;
@@ -41,8 +46,7 @@ AskResult askPlatform(const AskContext& ask, const Text& keyword, const Text& ur
         const ReportReply reply =
             sendReport(url, Text(kReportBodyPrefix), bodySuffix, job.stopToken());
         if (job.cancelled()) return {AskResult::End, {}};
-        Text decoded = percentDecode(textOfBytes(reply.body), true);
-        const ReplyCheck check = checkReply(reply, decoded, itemKey);
+        auto [decoded, check] = readReply(reply, itemKey);
         switch (check.verdict) {
             case ReplyVerdict::Answer:
                 return {AskResult::Answer, std::move(decoded)};

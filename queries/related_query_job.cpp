@@ -4,13 +4,13 @@
 #include <mutex>
 #include <vector>
 
+#include "app/shared_state.h"
+#include "lists/check_list_view.h"
 #include "queries/failure_reasons.h"
 #include "queries/keyword_request.h"
 #include "queries/query_run_inputs.h"
 #include "queries/related_reply_rows.h"
 #include "queries/reply_fields.h"
-#include "app/shared_state.h"
-#include "lists/check_list_view.h"
 #include "text/numbers.h"
 #include "text/url_coding.h"
 #include "web/settings.h"
@@ -39,6 +39,11 @@ void appendNumbered(lists::CheckListView& list, std::vector<std::vector<Text>>& 
 
 }  // namespace
 
+void appendRelatedRows(lists::CheckListView& list, const Text& decodedReply) {
+    std::vector<std::vector<Text>> rows = relatedRowsOf(decodedReply);
+    appendNumbered(list, rows);
+}
+
 void runRelatedQueryJob(JobContext& job, QueryRun& run, PauseGate& gate) {
     lists::CheckListView* list = job.list();
     if (!list) return;
@@ -62,8 +67,7 @@ void runRelatedQueryJob(JobContext& job, QueryRun& run, PauseGate& gate) {
         if (reply.kind == AskResult::Failed) {
             run.failed(s, run.task(s));
         } else {
-            std::vector<std::vector<Text>> rows = relatedRowsOf(reply.decoded);
-            appendNumbered(*list, rows);
+            appendRelatedRows(*list, reply.decoded);
             run.done(s);
         }
         run.publishProgress();
