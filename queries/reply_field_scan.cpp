@@ -44,10 +44,15 @@ bool startsCharacter(std::string_view text, std::size_t at) {
 // Neither a closing byte nor a line feed is ever a trail byte, so bytes are compared as they
 // stand.
 std::size_t closingEnd(std::string_view text, std::size_t from, std::string_view closing) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
     const char first = closing[0];
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == first && text.compare(i, closing.size(), closing) == 0) return i + closing.size();
+    const std::size_t rest = closing.size() - 1;
+    for (const char* p = begin + from; p < end; ++p) {
+        const char c = *p;
+        if (c == first && (rest == 0 || (static_cast<std::size_t>(end - p) > rest &&
+                                         std::memcmp(p + 1, closing.data() + 1, rest) == 0)))
+            return static_cast<std::size_t>(p - begin) + closing.size();
         if (c == '\n') break;
     }
     return std::string_view::npos;
@@ -81,6 +86,9 @@ std::vector<std::vector<FieldSpan>> scanFields(std::string_view gbk,
     std::vector<std::vector<FieldSpan>> spans(keys.size());
     // A key's next match may start no earlier than where its last one ended.
     std::vector<std::size_t> nextStart(keys.size(), 0);
+    // Each key's last stem letter, which most colons already rule out.
+    std::vector<char> lastLetter(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) lastLetter[k] = lowerAscii(keys[k].stem.back());
     // Every key holds ":" once, in its "\":\"", and the colon is never a trail byte: the scan
     // stops at each colon only.
     const char* const base = gbk.data();
@@ -90,11 +98,13 @@ std::vector<std::vector<FieldSpan>> scanFields(std::string_view gbk,
         if (hit == nullptr) break;
         const std::size_t colon = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
         from = colon + 1;
-        if (colon == 0 || colon + 1 >= gbk.size() || base[colon - 1] != '"' ||
+        if (colon < 2 || colon + 1 >= gbk.size() || base[colon - 1] != '"' ||
             base[colon + 1] != '"')
             continue;
         const std::size_t stemEnd = colon - 1;
+        const char last = lowerAscii(base[stemEnd - 1]);
         for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (lastLetter[k] != last) continue;
             const std::string_view stem = keys[k].stem;
             if (stemEnd < stem.size()) continue;
             const std::size_t at = stemEnd - stem.size();

@@ -75,6 +75,18 @@ void eraseAll(Text& text, std::string_view what) {
 
 namespace {
 
+// Whether `value` holds no byte `c` and its last character ends with it (read as the text
+// routines read characters: a byte of 0x80 or more takes the next one along).
+bool endsOnCharacterWithout(std::string_view value, char c) {
+    std::size_t i = 0;
+    while (i < value.size()) {
+        if (value[i] == c) return false;
+        i += static_cast<unsigned char>(value[i]) >= 0x80 ? 2 : 1;
+    }
+    if (i != value.size()) return false;
+    return value.find(c) == std::string_view::npos;
+}
+
 // The match with the key text removed once, then the closing text once, then the bold marks
 // where the field asks for it. A match that begins with its key text and ends at the first
 // closing text behind it (the usual one) is cut by length straight into the value; anything
@@ -84,6 +96,21 @@ Text cleaned(std::string_view match, const FieldSpec& field) {
     const std::string_view closing = field.closing;
     Text text;
     if (startsWith(match, key)) {
+        // A value before a closing text at the very end (what a scan finds), holding no first
+        // byte of it and ending on a whole character: the closing text found is that one.
+        const std::size_t valueSize = match.size() - key.size();
+        if (!closing.empty() && valueSize >= closing.size() &&
+            match.substr(match.size() - closing.size()) == closing) {
+            const std::string_view value = match.substr(key.size(), valueSize - closing.size());
+            if (endsOnCharacterWithout(value, closing[0])) {
+                text.assign(value);
+                if (field.removeBoldMarks && text.find('<') != Text::npos) {
+                    eraseAll(text, "<b>");
+                    eraseAll(text, "<\\/b>");
+                }
+                return text;
+            }
+        }
         const std::string_view rest = match.substr(key.size());
         const std::size_t at =
             closing.empty() ? std::string_view::npos : findAt(rest, closing, 0, false);

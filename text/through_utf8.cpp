@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "text/character_cuts.h"
 #include "text/code_page.h"
@@ -34,6 +35,15 @@ std::uint8_t tripOf(std::string_view character) {
 bool comesBackFromUtf8(std::string_view gbk) {
     std::size_t i = 0;
     while (i < gbk.size()) {
+        // ASCII comes back as it is; values are mostly ASCII, eight bytes at a time.
+        if (i + 8 <= gbk.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, gbk.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(gbk[i]) < 0x80) {
             ++i;
             continue;
