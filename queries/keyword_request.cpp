@@ -34,7 +34,9 @@ bool pauseAfterRiskSignal(const AskContext& ask, const Text& status) {
 
 ReadReply readReply(const ReportReply& reply, std::string_view itemKey) {
     ReadReply read;
-    read.decoded = percentDecode(textOfBytes(reply.body), true);
+    // The body as text ends at its first zero byte; it is decoded where it stands.
+    const std::string_view body(reply.body);
+    read.decoded = percentDecode(body.substr(0, body.find('\0')), true);
     read.check = checkReply(reply, read.decoded, itemKey);
     return read;
 }

@@ -18,6 +18,8 @@ char lowerAscii(char c) {
 }
 
 bool sameIgnoringAsciiCase(const char* text, std::string_view stem) {
+    // Replies spell their keys as asked: the plain comparison settles nearly every one.
+    if (std::memcmp(text, stem.data(), stem.size()) == 0) return true;
     for (std::size_t i = 0; i < stem.size(); ++i)
         if (lowerAscii(text[i]) != lowerAscii(stem[i])) return false;
     return true;
@@ -48,14 +50,13 @@ std::size_t closingEnd(std::string_view text, std::size_t from, std::string_view
     const char* const end = begin + text.size();
     const char first = closing[0];
     const std::size_t rest = closing.size() - 1;
-    for (const char* p = begin + from; p < end; ++p) {
-        const char c = *p;
-        if (c == first && (rest == 0 || (static_cast<std::size_t>(end - p) > rest &&
-                                         std::memcmp(p + 1, closing.data() + 1, rest) == 0)))
+    for (const char* p = begin + from;; ++p) {
+        while (p < end && *p != first && *p != '\n') ++p;
+        if (p == end || *p == '\n') return std::string_view::npos;
+        if (rest == 0 || (static_cast<std::size_t>(end - p) > rest &&
+                          std::memcmp(p + 1, closing.data() + 1, rest) == 0))
             return static_cast<std::size_t>(p - begin) + closing.size();
-        if (c == '\n') break;
     }
-    return std::string_view::npos;
 }
 
 }  // namespace
@@ -83,7 +84,8 @@ bool scanKeyOf(std::string_view pattern, std::string_view keyText, std::string_v
 
 std::vector<std::vector<FieldSpan>> scanFields(std::string_view gbk,
                                                const std::vector<ScanKey>& keys) {
-    std::vector<std::vector<FieldSpan>> spans(keys.size());
+    const std::size_t count = keys.size();
+    std::vector<std::vector<FieldSpan>> spans(count);
     // A key's next match may start no earlier than where its last one ended.
     std::vector<std::size_t> nextStart(keys.size(), 0);
     // Each key's last stem letter, which most colons already rule out.
@@ -103,7 +105,7 @@ std::vector<std::vector<FieldSpan>> scanFields(std::string_view gbk,
             continue;
         const std::size_t stemEnd = colon - 1;
         const char last = lowerAscii(base[stemEnd - 1]);
-        for (std::size_t k = 0; k < keys.size(); ++k) {
+        for (std::size_t k = 0; k < count; ++k) {
             if (lastLetter[k] != last) continue;
             const std::string_view stem = keys[k].stem;
             if (stemEnd < stem.size()) continue;

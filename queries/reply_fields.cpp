@@ -198,14 +198,24 @@ bool wholeHundredthsText(std::string_view value, Text& out) {
         n = n * 10 + (c - '0');
     }
     if (n == 0) return false;  // "-0" keeps its sign the general way
-    out = negative ? "-" : "";
-    out += std::to_string(n / 100);
+    // Written back to front into a buffer: sign, whole part, and "." with the cents but a
+    // trailing zero.
+    char buffer[16];
+    char* const end = buffer + sizeof buffer;
+    char* at = end;
     const int cents = static_cast<int>(n % 100);
     if (cents != 0) {
-        out += '.';
-        out += static_cast<char>('0' + cents / 10);
-        if (cents % 10 != 0) out += static_cast<char>('0' + cents % 10);
+        if (cents % 10 != 0) *--at = static_cast<char>('0' + cents % 10);
+        *--at = static_cast<char>('0' + cents / 10);
+        *--at = '.';
     }
+    long long whole = n / 100;
+    do {
+        *--at = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (negative) *--at = '-';
+    out.assign(at, static_cast<std::size_t>(end - at));
     return true;
 }
 
