@@ -1,22 +1,32 @@
 // Cost of turning a related-keyword reply into its fields: percent-decoding in UTF-8 mode, the
 // seven field patterns each executed once, and every record's seven fields read by index.
 // Compared with re-running each pattern for every record (a new search per field read).
-// BM_RelatedReplyToRows runs the related job's own path from the reply bytes to the numbered
-// row texts the list gets; the summary sets it beside a Python reference (standard library
-// only, bench/related_reply_reference.py) run on the same reply.
+// BM_RelatedReplyIntoList runs the related job's own path from the reply in hand to its rows
+// in the related result list: the reply read and judged as the run reads it, its rows made,
+// numbered and handed from a worker thread to the list on the window thread. The summary sets
+// it beside a Python reference (standard library only, bench/related_reply_reference.py) run
+// on the same reply. BM_RelatedReplyToRows is the part before the list.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QMetaObject>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/related_reply_generator.h"
+#include "lists/result_list_widgets.h"
+#include "queries/keyword_request.h"
 #include "queries/memory_return.h"
+#include "queries/related_query_job.h"
 #include "queries/related_reply_rows.h"
+#include "queries/reply_fields.h"
 #include "text/code_page.h"
 #include "text/numbers.h"
 #include "text/text_cuts.h"
@@ -122,6 +132,54 @@ BENCHMARK(BM_RelatedReplyToRows)
     ->UseRealTime()
     ->MinTime(2.0);
 
+// The reply as the exchange hands it over.
+korvalo::ReportReply reportReplyOf(std::size_t records) {
+    korvalo::ReportReply reply;
+    reply.body = replyOf(records);
+    reply.status = 200;
+    return reply;
+}
+
+// Reply in hand -> rows in the related list. The list is emptied between runs, untimed. The
+// job's part runs on a worker thread while this (the window) thread waits in its event loop
+// and serves the list, as in the program. CPU time is the whole process's (both threads).
+void BM_RelatedReplyIntoList(benchmark::State& state) {
+    const korvalo::ReportReply reply = reportReplyOf(static_cast<std::size_t>(state.range(0)));
+    const std::string itemKey = korvalo::relatedWordField().keyText;
+    korvalo::lists::CheckListView* list =
+        korvalo::lists::createResultList(korvalo::lists::ResultListKind::Related);
+    list->resize(1004, 440);
+    list->show();
+    QApplication::processEvents();
+    bool answered = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list->deleteAllRows();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QEventLoop loop;
+        std::thread worker([&] {
+            const korvalo::ReadReply read = korvalo::readReply(reply, itemKey);
+            answered = read.check.verdict == korvalo::ReplyVerdict::Answer;
+            if (answered) korvalo::appendRelatedRows(*list, read.decoded);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        worker.join();
+    }
+    if (!answered || list->rowCount() != state.range(0))
+        state.SkipWithError("not every related word became a row of the list");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.body.size()));
+    state.counters["rows"] = list->rowCount();
+    delete list;
+}
+BENCHMARK(BM_RelatedReplyIntoList)
+    ->Arg(kLargeReplyRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(3.0);
+
 // Real and CPU seconds the Python reference takes for the same reply (the best of two runs);
 // negative when it cannot run here.
 struct ReferenceSeconds {
@@ -185,18 +243,25 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         const double mb = static_cast<double>(replyOf(kLargeReplyRecords).size()) / 1e6;
         if (const Seconds* rows =
                 find("BM_RelatedReplyToRows/" + std::to_string(kLargeReplyRecords) +
-                     "/min_time:2.000/real_time")) {
+                     "/min_time:2.000/real_time"))
             std::printf(
-                "%zu-record reply (%.1f MB) to numbered rows, the related job's path: %.3f s "
-                "(CPU %.3f s; goal 0.1 s)\n",
+                "%zu-record reply (%.1f MB) to numbered rows, before the list: %.3f s "
+                "(CPU %.3f s)\n",
                 kLargeReplyRecords, mb, rows->real, rows->cpu);
+        if (const Seconds* list =
+                find("BM_RelatedReplyIntoList/" + std::to_string(kLargeReplyRecords) +
+                     "/min_time:3.000/process_time/real_time")) {
+            std::printf(
+                "%zu-record reply (%.1f MB) in hand to rows in the related list, the job's "
+                "path: %.3f s (CPU of both threads %.3f s; goal 0.075 s)\n",
+                kLargeReplyRecords, mb, list->real, list->cpu);
             const ReferenceSeconds python = pythonReferenceSeconds(kLargeReplyRecords);
             if (python.real > 0 && python.cpu > 0)
                 std::printf(
                     "Python reference (unquote + GBK + re) on the same reply: %.3f s (CPU %.3f "
                     "s); ours is %.1fx faster by real time, %.1fx by CPU time (goal at least "
-                    "7x)\n",
-                    python.real, python.cpu, python.real / rows->real, python.cpu / rows->cpu);
+                    "9x)\n",
+                    python.real, python.cpu, python.real / list->real, python.cpu / list->cpu);
             else
                 std::printf("Python reference: python3 did not run\n");
         }
@@ -277,6 +342,8 @@ bool fieldsReadBack(std::size_t count) {
 
 int main(int argc, char** argv) {
     korvalo::prepareAllocatorForRuns();  // as the program does at start-up
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (!fieldsReadBack(kSmallReplyRecords)) return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -100,11 +100,21 @@ void ListStore::setColumns(std::vector<ColumnSpec> columns) {
 }
 
 RowId ListStore::appendRow(const std::vector<Text>& cells) {
-    std::vector<std::string_view> views(columns_.size());
-    for (std::size_t c = 0; c < views.size() && c < cells.size(); ++c) views[c] = cells[c];
+    // As writeCells, without a list of views per row and without zero-filling what is written
+    // at once: jobs append tens of thousands of rows.
+    const std::size_t columns = columns_.size();
+    const std::size_t given = std::min(columns, cells.size());
     Row row;
     row.id = nextId_++;
-    row.at = writeCells(cells_, views);
+    row.at = cells_.size();
+    std::uint32_t end = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (c < given) end += static_cast<std::uint32_t>(cells[c].size());
+        char bytes[sizeof end];
+        std::memcpy(bytes, &end, sizeof end);
+        cells_.append(bytes, sizeof end);
+    }
+    for (std::size_t c = 0; c < given; ++c) cells_.append(cells[c]);
     rows_.push_back(std::move(row));
     if (idIndexValid_) idIndex_[rows_.back().id] = rowCount() - 1;
     return rows_.back().id;

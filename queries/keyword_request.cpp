@@ -37,6 +37,15 @@ bool pauseAfterRiskSignal(const AskContext& ask, const Text& status) {
     return true;
 }
 
+ReadReply readReply(const ReportReply& reply, std::string_view itemKey) {
+    ReadReply read;
+    // The body as text ends at its first zero byte; it is decoded where it stands.
+    const std::string_view body(reply.body);
+    read.decoded = percentDecode(body.substr(0, body.find('\0')), true);
+    read.check = checkReply(reply, read.decoded, itemKey);
+    return read;
+}
+
 AskResult askPlatform(const AskContext& ask, const Text& keyword, const Text& url,
                       const Text& bodySuffix, std::string_view itemKey, bool resetCaptionOnExpiry) {
     JobContext& job = ask.job;
@@ -44,8 +53,7 @@ AskResult askPlatform(const AskContext& ask, const Text& keyword, const Text& ur
         const ReportReply reply =
             sendReport(url, Text(kReportBodyPrefix), bodySuffix, job.stopToken());
         if (job.cancelled()) return {AskResult::End, {}};
-        Text decoded = percentDecode(textOfBytes(reply.body), true);
-        const ReplyCheck check = checkReply(reply, decoded, itemKey);
+        auto [decoded, check] = readReply(reply, itemKey);
         switch (check.verdict) {
             case ReplyVerdict::Answer:
                 return {AskResult::Answer, std::move(decoded)};

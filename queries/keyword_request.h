@@ -6,8 +6,10 @@
 
 #include <string_view>
 
+#include "queries/failure_reasons.h"
 #include "queries/job_context.h"
 #include "queries/pause_control.h"
+#include "queries/report_exchange.h"
 #include "queries/request_pacing.h"
 
 namespace korvalo {
@@ -24,6 +26,13 @@ struct AskContext {
     // shares.
     PauseGate* gate = nullptr;
 };
+
+// A reply as a run first reads it: percent-decoded in UTF-8 mode (GBK) and judged.
+struct ReadReply {
+    Text decoded;
+    ReplyCheck check;
+};
+ReadReply readReply(const ReportReply& reply, std::string_view itemKey);
 
 // `itemKey`: the text every data item of the reply holds. `resetCaptionOnExpiry`: an expired
 // login also turns the main window's caption back.

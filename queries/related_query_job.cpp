@@ -39,6 +39,11 @@ void appendNumbered(lists::CheckListView& list, std::vector<std::vector<Text>>& 
 
 }  // namespace
 
+void appendRelatedRows(lists::CheckListView& list, const Text& decodedReply) {
+    std::vector<std::vector<Text>> rows = relatedRowsOf(decodedReply);
+    appendNumbered(list, rows);
+}
+
 void runRelatedQueryJob(JobContext& job, QueryRun& run, PauseGate& gate) {
     lists::CheckListView* list = job.list();
     if (!list) return;
@@ -62,8 +67,7 @@ void runRelatedQueryJob(JobContext& job, QueryRun& run, PauseGate& gate) {
         if (reply.kind == AskResult::Failed) {
             run.failed(s, run.task(s));
         } else {
-            std::vector<std::vector<Text>> rows = relatedRowsOf(reply.decoded);
-            appendNumbered(*list, rows);
+            appendRelatedRows(*list, reply.decoded);
             run.done(s);
         }
         // The next seed waits its delay first.

@@ -2,6 +2,7 @@
 // keyword request, one row per related word appended to the related keyword list.
 #pragma once
 
+#include "lists/check_list_view.h"
 #include "queries/job_context.h"
 #include "queries/pause_control.h"
 #include "queries/query_run.h"
@@ -14,5 +15,9 @@ namespace korvalo {
 // a risk signal waits at `gate` until the page's "开始", an expired login is reported as on
 // the other pages and ends the run with the rest kept in `run`.
 void runRelatedQueryJob(JobContext& job, QueryRun& run, PauseGate& gate);
+
+// What the run does with a reply that came back as an answer: one row per related word,
+// numbered on from the list's row count, appended in blocks. Callable from any thread.
+void appendRelatedRows(lists::CheckListView& list, const Text& decodedReply);
 
 }  // namespace korvalo

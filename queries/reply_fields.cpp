@@ -6,6 +6,7 @@
 #include "text/numbers.h"
 #include "text/text_cuts.h"
 #include "text/text_scan.h"
+#include "text/through_utf8.h"
 #include "text/url_coding.h"
 #include "web/http_request.h"
 
@@ -74,33 +75,66 @@ void eraseAll(Text& text, std::string_view what) {
 
 namespace {
 
-// The cleaning of cleanMatch done on the match's own buffer.
-void cleanInPlace(Text& text, const FieldSpec& field) {
-    // A match begins with its key text and ends at the first closing text behind it: then the
-    // two removals are cuts by length. Anything else takes the general removals.
+// Whether `value` holds no byte `c` and its last character ends with it (read as the text
+// routines read characters: a byte of 0x80 or more takes the next one along).
+bool endsOnCharacterWithout(std::string_view value, char c) {
+    std::size_t i = 0;
+    while (i < value.size()) {
+        if (value[i] == c) return false;
+        i += static_cast<unsigned char>(value[i]) >= 0x80 ? 2 : 1;
+    }
+    if (i != value.size()) return false;
+    return value.find(c) == std::string_view::npos;
+}
+
+// The match with the key text removed once, then the closing text once, then the bold marks
+// where the field asks for it. A match that begins with its key text and ends at the first
+// closing text behind it (the usual one) is cut by length straight into the value; anything
+// else takes the general removals.
+Text cleaned(std::string_view match, const FieldSpec& field) {
     const std::string_view key = field.keyText;
     const std::string_view closing = field.closing;
-    if (startsWith(text, key)) {
-        const std::string_view rest = std::string_view(text).substr(key.size());
+    Text text;
+    if (startsWith(match, key)) {
+        // A value before a closing text at the very end (what a scan finds), holding no first
+        // byte of it and ending on a whole character: the closing text found is that one.
+        const std::size_t valueSize = match.size() - key.size();
+        if (!closing.empty() && valueSize >= closing.size() &&
+            match.substr(match.size() - closing.size()) == closing) {
+            const std::string_view value = match.substr(key.size(), valueSize - closing.size());
+            if (endsOnCharacterWithout(value, closing[0])) {
+                text.assign(value);
+                if (field.removeBoldMarks && text.find('<') != Text::npos) {
+                    eraseAll(text, "<b>");
+                    eraseAll(text, "<\\/b>");
+                }
+                return text;
+            }
+        }
+        const std::string_view rest = match.substr(key.size());
         const std::size_t at =
             closing.empty() ? std::string_view::npos : findAt(rest, closing, 0, false);
-        if (at != std::string_view::npos) text.erase(key.size() + at, closing.size());
-        text.erase(0, key.size());
+        if (at == std::string_view::npos) {
+            text.assign(rest);
+        } else {
+            text.reserve(rest.size() - closing.size());
+            text.append(rest.substr(0, at));
+            text.append(rest.substr(at + closing.size()));
+        }
     } else {
-        text = replace(replace(text, key, "", 1), closing, "", 1);
+        text = replace(replace(match, key, "", 1), closing, "", 1);
     }
     if (field.removeBoldMarks && text.find('<') != Text::npos) {
         eraseAll(text, "<b>");
         eraseAll(text, "<\\/b>");
     }
+    return text;
 }
 
 }  // namespace
 
 Text cleanMatch(std::string_view match, const FieldSpec& field) {
-    Text value(match);
-    cleanInPlace(value, field);
-    return value;
+    return cleaned(match, field);
 }
 
 int itemCount(const Text& decodedReply, const FieldSpec& countingField) {
@@ -108,17 +142,45 @@ int itemCount(const Text& decodedReply, const FieldSpec& countingField) {
 }
 
 ReplyFields::ReplyFields(const Text& decodedReply, const std::vector<FieldSpec>& fields)
-    : fields_(fields), matches_(fields.size()) {
+    : reply_(decodedReply),
+      fields_(fields),
+      scanned_(fields.size(), false),
+      spans_(fields.size()),
+      matches_(fields.size()) {
+    std::vector<ScanKey> keys;
+    std::vector<std::size_t> keyField;
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+        ScanKey key;
+        if (!scanKeyOf(fields_[f].pattern, fields_[f].keyText, fields_[f].closing, key)) continue;
+        scanned_[f] = true;
+        keys.push_back(key);
+        keyField.push_back(f);
+    }
+    if (!keys.empty()) {
+        std::vector<std::vector<FieldSpan>> found = scanFields(reply_, keys);
+        for (std::size_t k = 0; k < keys.size(); ++k) spans_[keyField[k]] = std::move(found[k]);
+    }
+    if (keys.size() == fields_.size()) return;
     const RegexSubject subject(decodedReply);
     for (std::size_t f = 0; f < fields_.size(); ++f)
-        matches_[f].execute(fields_[f].pattern, subject);
+        if (!scanned_[f]) matches_[f].execute(fields_[f].pattern, subject);
 }
 
 Text ReplyFields::value(std::size_t field, int n) const {
-    if (field >= matches_.size()) return {};
-    Text match = matches_[field].matchText(n);
-    if (!match.empty()) cleanInPlace(match, fields_[field]);
-    return match;
+    if (field >= fields_.size() || n < 1) return {};
+    Text match;
+    if (scanned_[field]) {
+        const std::vector<FieldSpan>& spans = spans_[field];
+        if (static_cast<std::size_t>(n) > spans.size()) return {};
+        const FieldSpan span = spans[static_cast<std::size_t>(n) - 1];
+        // The engine would hand the match back from the reply's UTF-8 form.
+        const std::string_view text = reply_.substr(span.at, span.size);
+        if (comesBackFromUtf8(text)) return cleaned(text, fields_[field]);
+        match = throughUtf8(text);
+    } else {
+        match = matches_[field].matchText(n);
+    }
+    return match.empty() ? match : cleaned(match, fields_[field]);
 }
 
 namespace {
@@ -136,14 +198,24 @@ bool wholeHundredthsText(std::string_view value, Text& out) {
         n = n * 10 + (c - '0');
     }
     if (n == 0) return false;  // "-0" keeps its sign the general way
-    out = negative ? "-" : "";
-    out += std::to_string(n / 100);
+    // Written back to front into a buffer: sign, whole part, and "." with the cents but a
+    // trailing zero.
+    char buffer[16];
+    char* const end = buffer + sizeof buffer;
+    char* at = end;
     const int cents = static_cast<int>(n % 100);
     if (cents != 0) {
-        out += '.';
-        out += static_cast<char>('0' + cents / 10);
-        if (cents % 10 != 0) out += static_cast<char>('0' + cents % 10);
+        if (cents % 10 != 0) *--at = static_cast<char>('0' + cents % 10);
+        *--at = static_cast<char>('0' + cents / 10);
+        *--at = '.';
     }
+    long long whole = n / 100;
+    do {
+        *--at = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (negative) *--at = '-';
+    out.assign(at, static_cast<std::size_t>(end - at));
     return true;
 }
 

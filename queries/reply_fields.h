@@ -2,8 +2,9 @@
 // matched field down to its value, and the cell forms the result lists show (hundredths as
 // number text, "%" behind rates, the one-decimal form of the regional list).
 //
-// A reply is searched once per field: each pattern runs once over one shared conversion of the
-// decoded reply, and the n-th item's value is read by index.
+// A reply is searched once for all fields: fields of the usual shape (a fixed key, ".*?", a
+// fixed closing) are found by one scan of the decoded reply (queries/reply_field_scan.h), any
+// other pattern runs once over one conversion of it; the n-th item's value is read by index.
 #pragma once
 
 #include <stop_token>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "queries/reply_field_scan.h"
 #include "text/text.h"
 #include "web/regex_object.h"
 
@@ -52,17 +54,22 @@ Text cleanMatch(std::string_view match, const FieldSpec& field);
 int itemCount(const Text& decodedReply, const FieldSpec& countingField);
 
 // The fields of one decoded reply.
+// The reply is read where it stands: it must outlive the object.
 class ReplyFields {
   public:
     ReplyFields(const Text& decodedReply, const std::vector<FieldSpec>& fields);
+    ReplyFields(Text&&, const std::vector<FieldSpec>&) = delete;
 
     // The cleaned value of field `field` in item n (from 1); empty when that pattern has
     // fewer matches.
     Text value(std::size_t field, int n) const;
 
   private:
+    std::string_view reply_;
     std::vector<FieldSpec> fields_;
-    std::vector<RegexObject> matches_;
+    std::vector<bool> scanned_;                  // per field: read by the scan
+    std::vector<std::vector<FieldSpan>> spans_;  // the scanned fields' matches
+    std::vector<RegexObject> matches_;           // the other fields' executions
 };
 
 // Every item of a decoded reply, read in order: make(fields, j) for j = 1 .. the number of

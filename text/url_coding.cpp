@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "text/code_page.h"
 
@@ -48,9 +49,11 @@ Text urlEncode(std::string_view text, bool safeCharacters, bool utf8) {
 
 Text percentDecode(std::string_view text, bool utf8) {
     // Replies run to megabytes with millions of escapes: one pass writing into a buffer sized
-    // for the worst case (nothing decoded), escapes in a row handled without a new search.
-    Bytes out(text.size(), '\0');
-    char* write = out.data();
+    // for the worst case (nothing decoded), escapes in a row handled without a new search. The
+    // buffer is not zero-filled first: every byte kept is written.
+    std::unique_ptr<char[]> buffer(new char[text.size() + 1]);
+    char* const start = buffer.get();
+    char* write = start;
     const char* read = text.data();
     const char* const end = read + text.size();
     while (read < end) {
@@ -68,8 +71,8 @@ Text percentDecode(std::string_view text, bool utf8) {
             read += std::min<std::ptrdiff_t>(3, end - read);
         }
     }
-    out.resize(static_cast<std::size_t>(write - out.data()));
-    return utf8 ? utf8ToGbk(out) : out;
+    const std::string_view out(start, static_cast<std::size_t>(write - start));
+    return utf8 ? utf8ToGbk(out) : Bytes(out);
 }
 
 }  // namespace korvalo

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "text/code_page.h"
+#include "text/through_utf8.h"
 
 namespace korvalo {
 namespace {
@@ -37,6 +38,35 @@ TEST(CodePage, ValidTextsConvertBothWays) {
         EXPECT_EQ(gbkToUtf8(c.gbk), c.utf8);
         EXPECT_EQ(utf8ToGbk(c.utf8), c.gbk);
     }
+}
+
+// The trip through UTF-8 and back, read without converting where nothing changes, must give
+// exactly what the two conversions give: for every character alone, between others, and for
+// the odd bytes the converter reads alone.
+TEST(CodePage, TripThroughUtf8AsTheTwoConversionsMakeIt) {
+    const auto check = [](const Text& gbk) {
+        const Text expected = utf8ToGbk(gbkToUtf8(gbk));
+        ASSERT_EQ(throughUtf8(gbk), expected) << gbk;
+        ASSERT_EQ(comesBackFromUtf8(gbk), expected == gbk) << gbk;
+    };
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const Text character{static_cast<char>(lead), static_cast<char>(trail)};
+            check(character);
+            check("x" + character + kGbkWord + "\"");
+        }
+    }
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const char b = static_cast<char>(byte);
+        check(Text(1, b));
+        check(kGbkWord + b + "\"" + kGbkWord);  // a lead byte before a quote stands alone
+        check(kGbkWord + b);                    // and at the end
+        check(Text{b, '\x7F', 'a'});
+    }
+    check("");
+    check("plain ascii \\/ \"quoted\"");
+    check("\x80\xFF\xAA\xA1" + kGbkWord + "\xFE\xFE\xFE");
 }
 
 TEST(CodePage, Utf16EndsWithOneZeroUnit) {
