@@ -3,16 +3,15 @@
 #include <QTabWidget>
 
 #include "advanced/advanced_window.h"
-#include "queries/batch_query_job.h"
 #include "advanced/query_page_runs.h"
+#include "advanced/run_panel.h"
+#include "queries/batch_query_job.h"
 #include "queries/regional_query_job.h"
 #include "queries/related_query_job.h"
-#include "advanced/run_panel.h"
 #include "queries/unfinished_runs.h"
+#include "text/code_page.h"
 #include "ui/form_layout.h"
 #include "ui/qt_text.h"
-#include "app/shared_state.h"
-#include "text/code_page.h"
 
 namespace korvalo {
 namespace {
@@ -33,11 +32,7 @@ RunPanel* addRunPanel(AdvancedWindow& window, int tab) {
 
 }  // namespace
 
-void registerQueryJobs(AdvancedWindow& window) {
-    const std::filesystem::path& root = sharedState().dataRoot;
-    std::shared_ptr<UnfinishedRuns> store;
-    if (!root.empty()) store = std::make_shared<UnfinishedRuns>(historyDatabaseFile(root));
-
+void registerQueryJobs(AdvancedWindow& window, std::shared_ptr<UnfinishedRuns> store) {
     struct Page {
         JobKind kind;
         const char* key;

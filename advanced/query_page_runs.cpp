@@ -2,9 +2,10 @@
 
 #include <QPushButton>
 
-#include "queries/query_run_inputs.h"
 #include "advanced/run_panel.h"
+#include "queries/query_run_inputs.h"
 #include "queries/unfinished_runs.h"
+#include "ui/qt_text.h"
 
 namespace korvalo {
 
@@ -39,6 +40,16 @@ void QueryPageRuns::run(JobContext& job, RunPlan plan) {
         std::move(plan), store_.get(), page_, [window, panel](long long done, long long all) {
             window->postToWindow([panel, done, all] { panel->progressed(done, all); });
         });
+    if (queryRun.takenElsewhere()) {
+        // Another copy of the program continued these keywords since they were offered here.
+        job.setFinishedText(toText(QStringLiteral("这些关键词已由另一个程序继续查询")));
+        window->postToWindow([this, panel] {
+            failed_ = {};
+            unfinished_ = {};
+            panel->runEnded(0, 0);
+        });
+        return;
+    }
     gate_.open();
     job_(job, queryRun, gate_);
     gate_.open();

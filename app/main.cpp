@@ -7,18 +7,18 @@
 #include <cstdlib>
 
 #include "advanced/filter_wiring.h"
-#include "app/keyword_marks_wiring.h"
-#include "queries/memory_return.h"
-#include "app/platform_wiring.h"
-#include "advanced/query_jobs_wiring.h"
-#include "book/data_root.h"
-#include "ui/form_style.h"
-#include "app/main_window.h"
-#include "app/product_preview.h"
-#include "ui/qt_translations.h"
-#include "app/shared_state.h"
-#include "history/history_service.h"
 #include "advanced/history_wiring.h"
+#include "advanced/query_jobs_wiring.h"
+#include "app/keyword_marks_wiring.h"
+#include "app/main_window.h"
+#include "app/platform_wiring.h"
+#include "app/product_preview.h"
+#include "app/shared_state.h"
+#include "book/data_root.h"
+#include "history/history_service.h"
+#include "queries/memory_return.h"
+#include "ui/form_style.h"
+#include "ui/qt_translations.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
     new korvalo::ui::ProductPreview(&window);  // the window owns it
     historyEntry->setKeywordMarks(korvalo::keywordMarksOf(window, clock));
     korvalo::connectPlatform(
-        window, clock, [&window, historyEntry](korvalo::AdvancedWindow& advanced) {
-            korvalo::registerQueryJobs(advanced);
+        window, clock, [&window, &history, historyEntry](korvalo::AdvancedWindow& advanced) {
+            korvalo::registerQueryJobs(advanced, history->runQueue());
             korvalo::wireKeywordFilterAndDeduplication(advanced);
             korvalo::wireKeywordMarks(advanced, korvalo::keywordMarksOf(window, clock));
             historyEntry->attach(advanced);

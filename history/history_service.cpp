@@ -3,7 +3,11 @@
 #include <cctype>
 #include <string>
 
+#include "history/run_origin.h"
 #include "history/sqlite_history_store.h"
+#include "history/store_run_queue.h"
+#include "history/store_settings.h"
+#include "queries/memory_run_queue.h"
 #include "text/code_page.h"
 
 namespace korvalo::history {
@@ -41,26 +45,92 @@ Text historyMessage(const HistoryStatus& status) {
         case HistoryError::Failed:
             text = "历史数据操作失败。";
             break;
+        case HistoryError::ConnectionLost:
+            text = "与团队数据库的连接已断开，本次查询结果已存在本机，连接恢复后自动上传。";
+            break;
+    }
+    if (!status.detail.empty()) text += "\n（" + status.detail + "）";
+    return utf8ToGbk(text);
+}
+
+Text queueMessage(const HistoryStatus& status, bool reading) {
+    std::string text;
+    if (reading) {
+        text = "未完成的查询记录已损坏，无法继续";
+    } else {
+        const char* const rest = "未完成的查询记录未能保存：本次查询照常进行，但中断后无法继续。";
+        switch (status.error) {
+            case HistoryError::Busy:
+                text = std::string("历史数据库正被另一个程序占用，") + rest;
+                break;
+            case HistoryError::DiskFull:
+                text = std::string("磁盘空间已满，") + rest;
+                break;
+            default:
+                text = rest;
+                break;
+        }
     }
     if (!status.detail.empty()) text += "\n（" + status.detail + "）";
     return utf8ToGbk(text);
 }
 
 HistoryService::HistoryService(const std::filesystem::path& dataRoot, bool enabled, Report report)
-    : settingOn_(enabled), report_(std::move(report)) {
-    if (!enabled) return;
+    : settingOn_(enabled),
+      report_(std::move(report)),
+      shop_(shopNameOf(readStoreSettings(dataRoot))),
+      machine_(thisMachine()),
+      user_(thisUser()) {
+    if (!enabled) {
+        runQueue_ = std::make_shared<MemoryRunQueue>();
+        return;
+    }
     auto store = std::make_unique<SqliteHistoryStore>(dataRoot / kHistoryFileName);
     if (!store->openStatus().ok()) {
+        runQueue_ = std::make_shared<MemoryRunQueue>();
         turnOff(store->openStatus());
         return;
     }
     store_ = std::move(store);
+    startQueue();
     saver_ = std::thread([this] { saverLoop(); });
 }
 
 HistoryService::HistoryService(std::unique_ptr<HistoryStore> store, Report report)
-    : report_(std::move(report)), store_(std::move(store)) {
+    : report_(std::move(report)),
+      store_(std::move(store)),
+      shop_(utf8ToGbk(kUnnamedShop)),
+      machine_(thisMachine()),
+      user_(thisUser()) {
+    startQueue();
     saver_ = std::thread([this] { saverLoop(); });
+}
+
+void HistoryService::startQueue() {
+    runQueue_ = std::make_shared<StoreRunQueue>(
+        [this] { return store(); }, QueueHolder{newRunId(), machine_, thisProcessId()},
+        [this](const HistoryStatus& status, bool reading) { queueFailed(status, reading); });
+}
+
+void HistoryService::queueFailed(const HistoryStatus& status, bool reading) {
+    if (reading || status.error == HistoryError::Damaged) {
+        // The file is damaged: history goes off with one message that says both.
+        turnOff(status.error == HistoryError::Damaged ? status
+                                                      : HistoryStatus{HistoryError::Damaged, {}},
+                queueMessage(status, true));
+        return;
+    }
+    if (report_) report_(queueMessage(status, false));
+}
+
+Text HistoryService::shop() const {
+    std::lock_guard guard(mutex_);
+    return shop_;
+}
+
+void HistoryService::setShop(const Text& shop) {
+    std::lock_guard guard(mutex_);
+    shop_ = shopNameOf({shop, {}});
 }
 
 HistoryService::~HistoryService() {
@@ -78,8 +148,12 @@ HistoryStore* HistoryService::store() {
 }
 
 void HistoryService::save(SavedRun run) {
+    if (run.info.uuid.empty()) run.info.uuid = newRunId();
+    if (run.info.machine.empty()) run.info.machine = machine_;
+    if (run.info.user.empty()) run.info.user = user_;
     {
         std::lock_guard guard(mutex_);
+        if (run.info.shop.empty()) run.info.shop = shop_;
         if (off_ || !store_) return;
         queue_.push_back(std::move(run));
     }
@@ -121,15 +195,19 @@ void HistoryService::note(const HistoryStatus& status) {
     if (report_) report_(historyMessage(status));
 }
 
-void HistoryService::turnOff(const HistoryStatus& status) {
+void HistoryService::turnOff(const HistoryStatus& status, const Text& lead) {
     {
         std::lock_guard guard(mutex_);
-        if (off_) return;  // said once
+        if (off_) {
+            if (!lead.empty() && report_) report_(lead);  // the history's part was said before
+            return;
+        }
         off_ = true;
         queue_.clear();
     }
     changed_.notify_all();
-    if (report_) report_(historyMessage(status));
+    if (report_)
+        report_(lead.empty() ? historyMessage(status) : lead + "\n" + historyMessage(status));
 }
 
 }  // namespace korvalo::history

@@ -1,9 +1,11 @@
 // The history as the rest of the program sees it: the store in the data folder, the saver
-// thread that writes finished runs off the window thread, and the one place that decides
-// whether history is on.
+// thread that writes finished runs off the window thread, the unfinished-query queue on the
+// same store, the identity every saved run gets, and the one place that decides whether
+// history is on.
 //
 // History is off when KORVALO_HISTORY is "off", and for the rest of the run once the file
-// cannot be opened or turns out damaged; the program goes on without it (queries still work).
+// cannot be opened or turns out damaged; the program goes on without it (queries still work,
+// and the queue lives in memory for the session: nothing is written to the disk).
 #pragma once
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "history/history_store.h"
+#include "queries/unfinished_runs.h"
 
 namespace korvalo::history {
 
@@ -42,7 +45,15 @@ class HistoryService {
     // True when the setting turned history off.
     bool switchedOff() const { return !settingOn_; }
 
-    // Queues a finished run; returns at once.
+    // The unfinished-query queue: on the store while history is on, else in memory.
+    std::shared_ptr<UnfinishedRuns> runQueue() const { return runQueue_; }
+
+    // The shop saved runs are made for (GBK; "未命名店铺" until named), and its new name.
+    Text shop() const;
+    void setShop(const Text& shop);
+
+    // Queues a finished run; returns at once. A run without an identity gets one here: a new
+    // UUID, the shop, this machine and this user.
     void save(SavedRun run);
     // Blocks until every queued run is saved (tests, shutdown).
     void waitIdle();
@@ -55,22 +66,30 @@ class HistoryService {
 
   private:
     void saverLoop();
-    void turnOff(const HistoryStatus& status);
+    // `lead`: what the user reads before the history's own words ("" none).
+    void turnOff(const HistoryStatus& status, const Text& lead = {});
+    void startQueue();
+    void queueFailed(const HistoryStatus& status, bool reading);
 
     bool settingOn_ = true;
     Report report_;
     std::unique_ptr<HistoryStore> store_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<SavedRun> queue_;
     bool busy_ = false;
     bool stopping_ = false;
     bool off_ = false;  // unusable for the rest of the run
     std::atomic<long long> savedCount_{0};
+    Text shop_;
+    Text machine_, user_;
+    std::shared_ptr<UnfinishedRuns> runQueue_;
     std::thread saver_;
 };
 
 // The message the user reads for a failure (GBK).
 Text historyMessage(const HistoryStatus& status);
+// The same for the unfinished-query queue: a failed write, or a queue that cannot be read.
+Text queueMessage(const HistoryStatus& status, bool reading);
 
 }  // namespace korvalo::history

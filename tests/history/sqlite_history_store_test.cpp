@@ -218,10 +218,10 @@ TEST_F(HistoryStoreTest, RunListFiltersByJobAndKeywordAndDeleteTakesTheRows) {
         return out;
     };
     EXPECT_EQ(ids({}), (std::vector<RunId>{ic, ib, ia}));  // newest first
-    EXPECT_EQ(ids({HistoryJob::Batch, {}}), (std::vector<RunId>{ic, ia}));
-    EXPECT_EQ(ids({{}, gbk("羽绒")}), (std::vector<RunId>{ia}));        // typed keyword
-    EXPECT_EQ(ids({{}, gbk("长款羽绒服")}), (std::vector<RunId>{ib}));  // a row's keyword
-    EXPECT_EQ(ids({HistoryJob::Related, gbk("棉衣")}), std::vector<RunId>{});
+    EXPECT_EQ(ids({HistoryJob::Batch, {}, {}}), (std::vector<RunId>{ic, ia}));
+    EXPECT_EQ(ids({{}, gbk("羽绒"), {}}), (std::vector<RunId>{ia}));        // typed keyword
+    EXPECT_EQ(ids({{}, gbk("长款羽绒服"), {}}), (std::vector<RunId>{ib}));  // a row's keyword
+    EXPECT_EQ(ids({HistoryJob::Related, gbk("棉衣"), {}}), std::vector<RunId>{});
     EXPECT_EQ(store.listRuns({})[2].rowCount, 2);
 
     ASSERT_TRUE(store.deleteRuns({ia, ic}).ok());
