@@ -406,7 +406,9 @@ HistoryStatus SqliteHistoryStore::lastStatus() const {
 HistoryStatus SqliteHistoryStore::saveRun(const SavedRun& run, RunId* id) {
     if (!writer_) return openStatus_;
     std::lock_guard guard(writeMutex_);
-    int rc = sqlite3_exec(writer_, "BEGIN", nullptr, nullptr, nullptr);
+    // IMMEDIATE: the write lock first, waited for; a read before it could not be upgraded
+    // while another copy writes.
+    int rc = sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(writer_, rc);
     const auto rollBack = [&](int code) {
         HistoryStatus status = fail(writer_, code);

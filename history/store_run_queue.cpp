@@ -72,7 +72,7 @@ std::optional<StoredRun> StoreRunQueue::load(const std::string& page) {
         return std::nullopt;
     }
     for (const QueuedRun& q : *runs)
-        if (!holdsIt(q.holder)) return q.run;
+        if (!holdsIt(q.holder) && hasKeywordsLeft(q.run)) return q.run;
     return std::nullopt;
 }
 

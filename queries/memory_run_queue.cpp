@@ -43,7 +43,7 @@ void MemoryRunQueue::release(const std::string& runId) {
 std::optional<StoredRun> MemoryRunQueue::load(const std::string& page) {
     std::lock_guard guard(mutex_);
     for (const Kept& k : runs_)
-        if (k.page == page && !k.held) return k.run;
+        if (k.page == page && !k.held && hasKeywordsLeft(k.run)) return k.run;
     return std::nullopt;
 }
 

@@ -5,6 +5,12 @@
 
 namespace korvalo {
 
+bool hasKeywordsLeft(const StoredRun& run) {
+    for (QueuedKeywordState state : run.states)
+        if (state != QueuedKeywordState::Done) return true;
+    return false;
+}
+
 std::string newRunId() {
     // Seeded once per thread from the system's entropy; 122 random bits per id.
     thread_local std::mt19937_64 random = [] {

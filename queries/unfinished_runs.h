@@ -53,10 +53,14 @@ class UnfinishedRuns {
     virtual bool mark(const std::string& runId, std::size_t position, QueuedKeywordState state) = 0;
     // The run has ended in this copy: another copy (or the next start) may take it over.
     virtual void release(const std::string& runId) = 0;
-    // The newest run of the page that no running copy holds, whole; empty when there is none
-    // or the queue cannot be read (then the queue has said why, and nothing is read in part).
+    // The newest run of the page that no running copy holds and that has a keyword left to ask
+    // or to retry, whole; empty when there is none or the queue cannot be read (then the queue
+    // has said why, and nothing is read in part).
     virtual std::optional<StoredRun> load(const std::string& page) = 0;
 };
+
+// True when some keyword of the run is still to ask or failed.
+bool hasKeywordsLeft(const StoredRun& run);
 
 // A new run id: a random (version 4) UUID in its 36-character form.
 std::string newRunId();

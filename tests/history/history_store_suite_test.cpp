@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +29,7 @@
 #include "history/sqlite_history_store.h"
 #include "history/store_run_queue.h"
 #include "history_test_runs.h"
+#include "same_run.h"
 #include "store_backends.h"
 
 namespace korvalo::history {
@@ -44,11 +50,15 @@ long long deadProcessId() {
     return child;
 }
 
+using testing::expectSameRun;
+using testing::runOf;
+
 class StoreSuite : public ::testing::TestWithParam<testing::StoreBackend> {
   protected:
     void SetUp() override {
         base = GetParam().make();
-        if (!base) GTEST_SKIP() << GetParam().name << " is not available here";
+        ASSERT_NE(base, nullptr) << GetParam().name << ": "
+                                 << testing::backendMissing(GetParam().name);
     }
     // Another copy of the program on the same database: its own connection.
     std::unique_ptr<HistoryStore> copy() { return base->open(); }
@@ -61,9 +71,166 @@ class StoreSuite : public ::testing::TestWithParam<testing::StoreBackend> {
                                                });
     }
     static QueueHolder liveHolder() { return {newRunId(), thisMachine(), thisProcessId()}; }
+    RunId save(HistoryStore& store, const SavedRun& run) {
+        RunId id = 0;
+        const HistoryStatus status = store.saveRun(run, &id);
+        EXPECT_TRUE(status.ok()) << status.detail;
+        return id;
+    }
 
     std::unique_ptr<testing::StoreDatabase> base;
 };
+
+TEST_P(StoreSuite, GbkRowsComeBackByteForByteAfterReopening) {
+    // Cells as the lists hold them: GBK words, the euro byte, the user-defined area, full-width
+    // and trailing blanks, empty cells, a cell with a tab and line breaks, figures with "%".
+    std::vector<std::vector<Text>> rows = {
+        {"1", gbk("连衣裙 夏季"), "12345", "0.35", "1.2%", "3.4%", "0.87", "77"},
+        {"2", Text("\x80\xAA\xA1\xFE\x50 ", 6), "", "-", gbk("　全角　"), "a\tb\r\nc", "", ""},
+        {"3", gbk("男装"), "0", "0", "0.0%", "0.0%", "0", ""},
+    };
+    SavedRun run = runOf(HistoryJob::Related, "2016-03-10 09:30:00", rows);
+    run.info.keywords = {gbk("连衣裙"), Text("\x80", 1), ""};
+    run.info.ending = RunEnding::LoginExpired;
+    run.info.mergeMode = true;
+    RunId id = 0;
+    {
+        auto store = copy();
+        id = save(*store, run);
+    }
+    auto again = copy();
+    HistoryStore& reopened = *again;
+    const std::optional<SavedRun> back = reopened.openRun(id);
+    ASSERT_TRUE(back);
+    expectSameRun(run, *back);
+    EXPECT_FALSE(reopened.openRun(id + 1));
+}
+
+TEST_P(StoreSuite, SeriesFollowsOneKeywordThroughRunsOfItsJob) {
+    auto opened = copy();
+    HistoryStore& store = *opened;
+    const Text word = gbk("连衣裙");
+    const auto batchRow = [&](const Text& keyword, const char* impression) {
+        std::vector<Text> row(30, "0");
+        row[0] = "1";
+        row[1] = keyword;
+        row[3] = impression;
+        return row;
+    };
+    const RunId later = save(store, runOf(HistoryJob::Batch, "2016-03-12 08:00:00",
+                                          {batchRow(gbk("别的"), "5"), batchRow(word, "300"),
+                                           batchRow(word, "999")}));  // listed twice: first
+    const RunId earlier =
+        save(store, runOf(HistoryJob::Batch, "2016-03-10 08:00:00", {batchRow(word, "100")}));
+    save(store, runOf(HistoryJob::Batch, "2016-03-11 08:00:00", {batchRow(gbk("别的"), "7")}));
+    const RunId noNumber =
+        save(store, runOf(HistoryJob::Batch, "2016-03-13 08:00:00", {batchRow(word, "-")}));
+    // Same keyword in a related run: not part of the batch series.
+    save(store, runOf(HistoryJob::Related, "2016-03-11 09:00:00",
+                      {{"1", word, "50", "1", "1", "1", "1", "1"}}));
+
+    const std::vector<SeriesPoint> points = store.keywordSeries(HistoryJob::Batch, word, 3);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].runId, earlier);
+    EXPECT_EQ(points[0].value, 100);
+    EXPECT_EQ(points[1].runId, later);
+    EXPECT_EQ(points[1].value, 300);
+    EXPECT_EQ(points[1].shown, "300");
+    EXPECT_EQ(points[2].runId, noNumber);
+    EXPECT_FALSE(points[2].value);
+    EXPECT_EQ(points[2].shown, "-");
+    // Columns outside the job's figures give nothing.
+    EXPECT_TRUE(store.keywordSeries(HistoryJob::Batch, word, 1).empty());
+    EXPECT_TRUE(store.keywordSeries(HistoryJob::Related, word, 8).empty());
+
+    // Regional rows are found by the keyword cell and carry their province.
+    save(store, runOf(HistoryJob::Regional, "2016-03-10 10:00:00",
+                      {{"1", gbk("浙江"), "10", "2", "1.5%", "0.5%", "0.9", word},
+                       {"2", gbk("广东"), "20", "4", "2.5%", "0.5%", "1.1", word}}));
+    const std::vector<SeriesPoint> provinces = store.keywordSeries(HistoryJob::Regional, word, 4);
+    ASSERT_EQ(provinces.size(), 2u);
+    EXPECT_EQ(provinces[0].place, gbk("浙江"));
+    EXPECT_EQ(provinces[0].value, 1.5);
+    EXPECT_EQ(provinces[1].place, gbk("广东"));
+    EXPECT_EQ(provinces[1].shown, "2.5%");
+}
+
+TEST_P(StoreSuite, ComparingTwoRunsPairsKeysAndNamesNewAndGoneWords) {
+    auto opened = copy();
+    HistoryStore& store = *opened;
+    const auto row = [](const char* word, const char* price) {
+        return std::vector<Text>{"", gbk(word), "1", "1", "1", "1", price, "1"};
+    };
+    const RunId older = save(store, runOf(HistoryJob::Related, "2016-03-01 09:00:00",
+                                          {row("甲", "1.5"), row("乙", "2"), row("丙", "0.5")}));
+    const RunId newer =
+        save(store, runOf(HistoryJob::Related, "2016-03-08 09:00:00",
+                          {row("丁", "3"), row("乙", "2.5"), row("甲", "1.2"), row("甲", "9")}));
+    const RunComparison c = store.compareRuns(older, newer, 6);
+    ASSERT_EQ(c.rows.size(), 2u);
+    EXPECT_EQ(c.rows[0].keyword, gbk("乙"));
+    EXPECT_EQ(c.rows[0].oldValue, 2);
+    EXPECT_EQ(c.rows[0].newValue, 2.5);
+    EXPECT_EQ(c.rows[1].keyword, gbk("甲"));
+    EXPECT_EQ(c.rows[1].oldShown, "1.5");
+    EXPECT_EQ(c.rows[1].newShown, "1.2");
+    ASSERT_EQ(c.added.size(), 1u);
+    EXPECT_EQ(c.added[0].keyword, gbk("丁"));
+    ASSERT_EQ(c.gone.size(), 1u);
+    EXPECT_EQ(c.gone[0].keyword, gbk("丙"));
+
+    // Regional rows pair by keyword and province.
+    const auto province = [](const char* name, const char* clicks) {
+        return std::vector<Text>{"", gbk(name), "1", clicks, "1%", "1%", "1", gbk("甲")};
+    };
+    const RunId r1 = save(store, runOf(HistoryJob::Regional, "2016-03-01 09:00:00",
+                                       {province("浙江", "5"), province("广东", "6")}));
+    const RunId r2 = save(store, runOf(HistoryJob::Regional, "2016-03-02 09:00:00",
+                                       {province("广东", "8"), province("浙江", "4")}));
+    const RunComparison regional = store.compareRuns(r1, r2, 3);
+    ASSERT_EQ(regional.rows.size(), 2u);
+    EXPECT_EQ(regional.rows[0].place, gbk("广东"));
+    EXPECT_EQ(regional.rows[0].oldValue, 6);
+    EXPECT_EQ(regional.rows[0].newValue, 8);
+    EXPECT_TRUE(regional.added.empty() && regional.gone.empty());
+
+    // Runs of different jobs are not compared.
+    const RunComparison mixed = store.compareRuns(older, r2, 3);
+    EXPECT_TRUE(mixed.rows.empty() && mixed.added.empty() && mixed.gone.empty());
+    EXPECT_FALSE(store.lastStatus().ok());
+}
+
+TEST_P(StoreSuite, RunListFiltersByJobAndKeywordAndDeleteTakesTheRows) {
+    auto opened = copy();
+    HistoryStore& store = *opened;
+    SavedRun a = runOf(HistoryJob::Batch, "2016-03-01 09:00:00",
+                       {{"1", gbk("羽绒服"), "1"}, {"2", gbk("棉衣"), "2"}});
+    a.info.keywords = {gbk("羽绒服"), gbk("棉衣")};
+    SavedRun b = runOf(HistoryJob::Related, "2016-03-02 09:00:00", {{"1", gbk("长款羽绒服")}});
+    b.info.keywords = {gbk("冬装")};
+    SavedRun c = runOf(HistoryJob::Batch, "2016-03-03 09:00:00", {{"1", gbk("毛衣")}});
+    c.info.keywords = {gbk("毛衣")};
+    const RunId ia = save(store, a), ib = save(store, b), ic = save(store, c);
+
+    const auto ids = [&](const RunFilter& f) {
+        std::vector<RunId> out;
+        for (const RunInfo& info : store.listRuns(f)) out.push_back(info.id);
+        return out;
+    };
+    EXPECT_EQ(ids({}), (std::vector<RunId>{ic, ib, ia}));  // newest first
+    EXPECT_EQ(ids({HistoryJob::Batch, {}, {}}), (std::vector<RunId>{ic, ia}));
+    EXPECT_EQ(ids({{}, gbk("羽绒"), {}}), (std::vector<RunId>{ia}));        // typed keyword
+    EXPECT_EQ(ids({{}, gbk("长款羽绒服"), {}}), (std::vector<RunId>{ib}));  // a row's keyword
+    EXPECT_EQ(ids({HistoryJob::Related, gbk("棉衣"), {}}), std::vector<RunId>{});
+    EXPECT_EQ(store.listRuns({})[2].rowCount, 2);
+
+    ASSERT_TRUE(store.deleteRuns({ia, ic}).ok());
+    EXPECT_EQ(ids({}), (std::vector<RunId>{ib}));
+    EXPECT_TRUE(store.keywordSeries(HistoryJob::Batch, gbk("棉衣"), 2).empty());
+    // The rows went with their runs.
+    EXPECT_FALSE(store.openRun(ia).has_value());
+    EXPECT_TRUE(store.keywordSeries(HistoryJob::Batch, gbk("羽绒服"), 2).empty());
+}
 
 TEST_P(StoreSuite, RunsKeepTheirIdentityAndAreKeptOnce) {
     auto store = copy();
@@ -163,6 +330,67 @@ TEST_P(StoreSuite, ARunIsTakenOverByOneCopyOnly) {
     for (std::thread& t : copies) t.join();
     EXPECT_EQ(kept.load(), 1);
     EXPECT_EQ(taken.load(), 7);
+}
+
+// Two processes on one database at once, each saving runs (every one sent twice) and
+// continuing what a killed copy left on the page: nothing lost, nothing doubled, no keyword
+// asked twice.
+TEST_P(StoreSuite, TwoProcessesShareOneDatabase) {
+    auto store = copy();
+    QueueHolder killed = liveHolder();
+    killed.pid = deadProcessId();
+    std::vector<std::string> planted;
+    for (int r = 0; r < 12; ++r) {
+        StoredRun left{{}, 0, {}, {}, newRunId(), {}};
+        for (int k = 0; k < 5; ++k) {
+            left.keywords.push_back("r" + std::to_string(r) + "k" + std::to_string(k));
+            left.states.push_back(k == 0 ? State::Done : State::Pending);
+            if (k) planted.push_back(left.keywords.back());
+        }
+        ASSERT_EQ(queueOf(*store, killed)->begin("regional", left), QueueBegin::Kept);
+    }
+    const fs::path out = fs::temp_directory_path() / ("korvalo-two-" + newRunId());
+    fs::create_directories(out);
+    const auto start = [&](const char* name) {
+        const std::string command = std::string("'") + STORE_WORKER_CHILD + "' '" +
+                                    base->location() + "' " + name + " 15 > '" +
+                                    (out / name).string() + "' 2>&1 &";
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(start("one"), 0);
+    ASSERT_EQ(start("two"), 0);
+    const auto finished = [&](const char* name) {
+        std::ifstream in(out / name);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        return std::count(text.begin(), text.end(), '\n') > 0 &&
+               text.find("saved " + std::string(name) + "-14-") != std::string::npos;
+    };
+    for (int i = 0; i < 600 && !(finished("one") && finished("two")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the queue loop's last lines
+
+    std::map<std::string, int> asked;
+    std::set<std::string> saved;
+    for (const char* name : {"one", "two"}) {
+        std::ifstream in(out / name);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("asked ", 0) == 0) ++asked[line.substr(6)];
+            if (line.rfind("saved ", 0) == 0) saved.insert(line.substr(6));
+            EXPECT_EQ(line.find("failed"), std::string::npos) << name << ": " << line;
+        }
+    }
+    fs::remove_all(out);
+    std::map<std::string, int> once;
+    for (const std::string& k : planted) once[k] = 1;
+    EXPECT_EQ(asked, once);
+    EXPECT_EQ(saved.size(), 30u);
+    const std::vector<RunInfo> runs = copy()->listRuns({});
+    std::set<std::string> stored;
+    for (const RunInfo& r : runs) stored.insert(r.uuid);
+    EXPECT_EQ(runs.size(), 30u);
+    EXPECT_EQ(stored, saved);
+    EXPECT_FALSE(queueOf(*store, liveHolder())->load("regional").has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreSuite, ::testing::ValuesIn(testing::storeBackends()),

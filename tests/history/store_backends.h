@@ -19,6 +19,8 @@ class StoreDatabase {
     virtual ~StoreDatabase() = default;
     // A new connection to the database, as another copy of the program opens it.
     virtual std::unique_ptr<history::HistoryStore> open() = 0;
+    // Where another process finds it: a libpq URI or the SQLite file.
+    virtual std::string location() const = 0;
 };
 
 struct StoreBackend {
@@ -36,13 +38,16 @@ class SqliteDatabase final : public StoreDatabase {
     }
     ~SqliteDatabase() override { std::filesystem::remove_all(folder_); }
     std::unique_ptr<history::HistoryStore> open() override {
-        return std::make_unique<history::SqliteHistoryStore>(folder_ / history::kHistoryFileName);
+        return std::make_unique<history::SqliteHistoryStore>(location());
     }
+    std::string location() const override { return (folder_ / history::kHistoryFileName).string(); }
 
   private:
     std::filesystem::path folder_;
 };
 
 std::vector<StoreBackend> storeBackends();
+// Why a back end could not make a database.
+std::string backendMissing(const std::string& name);
 
 }  // namespace korvalo::testing
