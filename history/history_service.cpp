@@ -1,8 +1,11 @@
 #include "history/history_service.h"
 
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 
+#include "history/postgres_history_store.h"
 #include "history/run_origin.h"
 #include "history/sqlite_history_store.h"
 #include "history/store_run_queue.h"
@@ -46,9 +49,19 @@ Text historyMessage(const HistoryStatus& status) {
             text = "历史数据操作失败。";
             break;
         case HistoryError::ConnectionLost:
-            text = "与团队数据库的连接已断开，本次查询结果已存在本机，连接恢复后自动上传。";
+            text =
+                "与团队数据库的连接已断开。查询结果照常保存在本机，连接恢复后自动上传到团队数据库"
+                "。";
             break;
     }
+    if (!status.detail.empty()) text += "\n（" + status.detail + "）";
+    return utf8ToGbk(text);
+}
+
+Text teamMessage(const HistoryStatus& status) {
+    if (status.error == HistoryError::ConnectionLost) return historyMessage(status);
+    std::string text =
+        "无法连接团队数据库。查询结果照常保存在本机，连接恢复后自动上传到团队数据库。";
     if (!status.detail.empty()) text += "\n（" + status.detail + "）";
     return utf8ToGbk(text);
 }
@@ -75,7 +88,17 @@ Text queueMessage(const HistoryStatus& status, bool reading) {
     return utf8ToGbk(text);
 }
 
-HistoryService::HistoryService(const std::filesystem::path& dataRoot, bool enabled, Report report)
+std::string teamServerSetting(const std::filesystem::path& dataRoot, const char* storeSetting) {
+    std::string server = storeSetting ? storeSetting : "";
+    while (!server.empty() && std::isspace(static_cast<unsigned char>(server.back())))
+        server.pop_back();
+    while (!server.empty() && std::isspace(static_cast<unsigned char>(server.front())))
+        server.erase(server.begin());
+    return server.empty() ? readStoreSettings(dataRoot).server : server;
+}
+
+HistoryService::HistoryService(const std::filesystem::path& dataRoot, bool enabled, Report report,
+                               std::optional<std::string> teamServer)
     : settingOn_(enabled),
       report_(std::move(report)),
       shop_(shopNameOf(readStoreSettings(dataRoot))),
@@ -94,6 +117,14 @@ HistoryService::HistoryService(const std::filesystem::path& dataRoot, bool enabl
     store_ = std::move(store);
     startQueue();
     saver_ = std::thread([this] { saverLoop(); });
+    const std::string server =
+        teamServer ? *teamServer : teamServerSetting(dataRoot, std::getenv("KORVALO_STORE"));
+    if (!server.empty()) {
+        // Connects on first use, on the sender's thread or a window's reading thread.
+        team_ = std::make_unique<PostgresHistoryStore>(server, 10, std::string(), false);
+        waiting_ = static_cast<long long>(store_->runsToSend().size());
+        sender_ = std::thread([this] { senderLoop(); });
+    }
 }
 
 HistoryService::HistoryService(std::unique_ptr<HistoryStore> store, Report report)
@@ -140,11 +171,68 @@ HistoryService::~HistoryService() {
     }
     changed_.notify_all();
     if (saver_.joinable()) saver_.join();
+    if (sender_.joinable()) sender_.join();
 }
 
 HistoryStore* HistoryService::store() {
     std::lock_guard guard(mutex_);
+    if (off_) return nullptr;
+    return team_ ? team_.get() : store_.get();
+}
+
+HistoryStore* HistoryService::localStore() {
+    std::lock_guard guard(mutex_);
     return off_ ? nullptr : store_.get();
+}
+
+bool HistoryService::waitSent(int seconds) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(seconds),
+                             [this] { return waiting_.load() == 0 && queue_.empty() && !busy_; });
+}
+
+void HistoryService::senderLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait_for(lock, std::chrono::milliseconds(retryMs_.load()),
+                          [this] { return stopping_ || sendNow_; });
+        if (stopping_ || off_) return;
+        sendNow_ = false;
+        lock.unlock();
+        const bool allSent = sendWaitingRuns();
+        lock.lock();
+        if (allSent) saidAway_ = false;
+        changed_.notify_all();
+    }
+}
+
+bool HistoryService::sendWaitingRuns() {
+    HistoryStore* local = localStore();
+    if (!local) return true;
+    const std::vector<RunId> ids = local->runsToSend();
+    waiting_ = static_cast<long long>(ids.size());
+    for (RunId id : ids) {
+        {
+            std::lock_guard guard(mutex_);
+            if (stopping_) return false;
+        }
+        const std::optional<SavedRun> run = local->openRun(id);
+        if (!run) continue;  // deleted meanwhile
+        if (sendHook_) sendHook_(run->info.uuid);
+        const HistoryStatus sent = team_->saveRun(*run);
+        if (!sent.ok()) {
+            bool say = false;
+            {
+                std::lock_guard guard(mutex_);
+                say = !saidAway_;
+                saidAway_ = true;
+            }
+            if (say && report_) report_(teamMessage(sent));
+            return false;
+        }
+        if (local->markSent(id).ok()) --waiting_;
+    }
+    return true;
 }
 
 void HistoryService::save(SavedRun run) {
@@ -181,6 +269,10 @@ void HistoryService::saverLoop() {
         else
             note(status);
         lock.lock();
+        if (status.ok() && team_) {
+            ++waiting_;
+            sendNow_ = true;
+        }
         busy_ = false;
         changed_.notify_all();
     }
@@ -188,6 +280,12 @@ void HistoryService::saverLoop() {
 
 void HistoryService::note(const HistoryStatus& status) {
     if (status.ok()) return;
+    // A team server that is away or refuses this copy never turns the local history off.
+    if (team_ && (status.error == HistoryError::ConnectionLost ||
+                  status.error == HistoryError::CannotOpen)) {
+        if (report_) report_(teamMessage(status));
+        return;
+    }
     if (status.error == HistoryError::Damaged || status.error == HistoryError::CannotOpen) {
         turnOff(status);
         return;

@@ -124,6 +124,11 @@ class HistoryStore {
     // What the last call ran into.
     virtual HistoryStatus lastStatus() const = 0;
 
+    // Runs saved in this store that a team database does not have yet, oldest first, and one
+    // marked as sent. Only a local store has any.
+    virtual std::vector<RunId> runsToSend() { return {}; }
+    virtual HistoryStatus markSent(RunId) { return {}; }
+
     // The unfinished-query queue (see UnfinishedRuns). Begins `run` as the newest of `page`,
     // held by `holder`, in one transaction that also drops the page's runs no copy holds and,
     // with `replaces`, takes that run over: when it is gone or held by another copy than

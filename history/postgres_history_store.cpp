@@ -298,18 +298,19 @@ class Transaction {
 }  // namespace
 
 PostgresHistoryStore::PostgresHistoryStore(std::string server, int timeoutSeconds,
-                                           std::string password)
+                                           std::string password, bool connectNow)
     : server_(std::move(server)), password_(std::move(password)), timeoutSeconds_(timeoutSeconds) {
+    if (!connectNow) return;
     std::lock_guard guard(writer_.mutex);
     if (!ready(writer_)) {
         openStatus_ = lastStatus();
-        if (openStatus_.error != HistoryError::ConnectionLost &&
-            openStatus_.error != HistoryError::Damaged)
-            openStatus_.error = HistoryError::CannotOpen;
         return;
     }
-    // The schema, created or brought forward by one copy at a time.
-    PGconn* c = writer_.conn;
+    remember({});
+}
+
+bool PostgresHistoryStore::ensureSchema(pg_conn* c) {
+    // Created or brought forward by one copy at a time.
     Transaction t(c);
     Result step = Params().number(kSchemaLock).exec(c, "SELECT pg_advisory_xact_lock($1::int8)");
     if (step.ok())
@@ -328,12 +329,11 @@ PostgresHistoryStore::PostgresHistoryStore(std::string server, int timeoutSecond
         static_assert(kSchemaVersion == 1, "add the new step above");
         if (step.ok()) step = t.commit();
     }
-    if (!step.ok() || !version.ok()) {
-        openStatus_ = fail(c, step.ok() ? version.get() : step.get());
-        if (openStatus_.error == HistoryError::Failed) openStatus_.error = HistoryError::CannotOpen;
-        return;
-    }
-    remember({});
+    if (step.ok() && version.ok()) return true;
+    HistoryStatus status = fail(c, step.ok() ? version.get() : step.get());
+    if (status.error == HistoryError::Failed) status.error = HistoryError::CannotOpen;
+    remember(status);
+    return false;
 }
 
 PostgresHistoryStore::~PostgresHistoryStore() {
@@ -372,6 +372,12 @@ pg_conn* PostgresHistoryStore::ready(Connection& c) {
         c.conn = nullptr;
         return nullptr;
     }
+    if (!schemaReady_.load() && !ensureSchema(c.conn)) {
+        PQfinish(c.conn);
+        c.conn = nullptr;
+        return nullptr;
+    }
+    schemaReady_ = true;
     c.everOpen = true;
     return c.conn;
 }

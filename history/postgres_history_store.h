@@ -11,6 +11,7 @@
 // opened again at the next call.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -24,12 +25,15 @@ class PostgresHistoryStore final : public HistoryStore {
   public:
     // `server`: a libpq connection URI or key=value string. The password, if the server wants
     // one, comes from libpq's password file (~/.pgpass, PGPASSFILE) or `password`.
+    // With `connectNow` false the first call connects (off the window thread, by whoever
+    // makes it).
     explicit PostgresHistoryStore(std::string server, int timeoutSeconds = 10,
-                                  std::string password = {});
+                                  std::string password = {}, bool connectNow = true);
     ~PostgresHistoryStore() override;
     PostgresHistoryStore(const PostgresHistoryStore&) = delete;
     PostgresHistoryStore& operator=(const PostgresHistoryStore&) = delete;
 
+    // How the first connection went. A store whose server was away keeps trying at each call.
     const HistoryStatus& openStatus() const { return openStatus_; }
 
     HistoryStatus saveRun(const SavedRun& run, RunId* id = nullptr) override;
@@ -57,6 +61,7 @@ class PostgresHistoryStore final : public HistoryStore {
     struct Connection;
     // The connection ready for a call, opened again if it broke; null with the reason kept.
     pg_conn* ready(Connection& c);
+    bool ensureSchema(pg_conn* conn);
     HistoryStatus fail(pg_conn* conn, const void* result);
     void remember(const HistoryStatus& status);
 
@@ -69,6 +74,7 @@ class PostgresHistoryStore final : public HistoryStore {
         bool everOpen = false;
     };
     Connection writer_, reader_;
+    std::atomic<bool> schemaReady_{false};
     HistoryStatus openStatus_;
     mutable std::mutex statusMutex_;
     HistoryStatus last_;

@@ -725,6 +725,28 @@ HistoryStatus SqliteHistoryStore::deleteRuns(const std::vector<RunId>& ids) {
     return {};
 }
 
+std::vector<RunId> SqliteHistoryStore::runsToSend() {
+    std::vector<RunId> ids;
+    if (!reader_) return ids;
+    std::lock_guard guard(readMutex_);
+    Statement q(reader_, "SELECT id FROM runs WHERE sent = 0 ORDER BY id");
+    while (q.step() == SQLITE_ROW) ids.push_back(sqlite3_column_int64(q.get(), 0));
+    if (q.code() != SQLITE_OK) {
+        fail(reader_, q.code());
+        return {};
+    }
+    return ids;
+}
+
+HistoryStatus SqliteHistoryStore::markSent(RunId id) {
+    if (!writer_) return openStatus_;
+    std::lock_guard guard(writeMutex_);
+    Statement update(writer_, "UPDATE runs SET sent = 1 WHERE id = ?");
+    sqlite3_bind_int64(update.get(), 1, id);
+    if (update.step() != SQLITE_DONE) return fail(writer_, update.code());
+    return {};
+}
+
 namespace {
 
 QueuedKeywordState stateOfNumber(long long n) {

@@ -41,6 +41,8 @@ class SqliteHistoryStore final : public HistoryStore {
     RunComparison compareRuns(RunId older, RunId newer, int column) override;
     HistoryStatus deleteRuns(const std::vector<RunId>& ids) override;
     HistoryStatus lastStatus() const override;
+    std::vector<RunId> runsToSend() override;
+    HistoryStatus markSent(RunId id) override;
 
     HistoryStatus queueBegin(const std::string& page, const StoredRun& run,
                              const QueueHolder& holder, const StoredRun* replaces,
