@@ -7,11 +7,12 @@
 #include <cstdlib>
 
 #include "advanced/advanced_window.h"
-#include "ui/qt_text.h"
-#include "ui/ui_seams.h"
+#include "advanced/run_recording.h"
 #include "history/history_service.h"
 #include "history/history_window.h"
-#include "advanced/run_recording.h"
+#include "history/store_settings_dialog.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
 
 namespace korvalo::history {
 
@@ -35,6 +36,12 @@ HistoryEntry::HistoryEntry(QMainWindow& mainWindow, HistoryService& service)
     QAction* show = menu->addAction(QStringLiteral("查看历史数据"));
     show->setObjectName(QStringLiteral("openHistoryAction"));
     connect(show, &QAction::triggered, this, [this] { open(); });
+    QAction* storage = menu->addAction(QStringLiteral("数据存储"));
+    storage->setObjectName(QStringLiteral("storeSettingsAction"));
+    connect(storage, &QAction::triggered, this, [this] {
+        StoreSettingsDialog dialog(service_, &mainWindow_);
+        dialog.exec();
+    });
 }
 
 void HistoryEntry::attach(AdvancedWindow& advanced) {

@@ -99,7 +99,8 @@ std::string teamServerSetting(const std::filesystem::path& dataRoot, const char*
 
 HistoryService::HistoryService(const std::filesystem::path& dataRoot, bool enabled, Report report,
                                std::optional<std::string> teamServer)
-    : settingOn_(enabled),
+    : dataRoot_(dataRoot),
+      settingOn_(enabled),
       report_(std::move(report)),
       shop_(shopNameOf(readStoreSettings(dataRoot))),
       machine_(thisMachine()),

@@ -51,6 +51,8 @@ class HistoryService {
     HistoryService(const HistoryService&) = delete;
     HistoryService& operator=(const HistoryService&) = delete;
 
+    // The data folder the service keeps its files in.
+    const std::filesystem::path& dataRoot() const { return dataRoot_; }
     // The store the windows read while history is on (the team's server in team mode), else
     // null.
     HistoryStore* store();
@@ -98,6 +100,7 @@ class HistoryService {
     void startQueue();
     void queueFailed(const HistoryStatus& status, bool reading);
 
+    std::filesystem::path dataRoot_;
     bool settingOn_ = true;
     Report report_;
     std::unique_ptr<HistoryStore> store_;

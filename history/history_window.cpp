@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -18,9 +19,6 @@
 #include <cmath>
 #include <functional>
 
-#include "pictures/picture_export.h"
-#include "ui/qt_text.h"
-#include "ui/ui_seams.h"
 #include "history/history_lists.h"
 #include "history/history_rows.h"
 #include "history/history_service.h"
@@ -31,8 +29,11 @@
 #include "lists/keyword_marks.h"
 #include "lists/list_commands.h"
 #include "lists/result_list_widgets.h"
+#include "pictures/picture_export.h"
 #include "text/code_page.h"
 #include "text/numbers.h"
+#include "ui/qt_text.h"
+#include "ui/ui_seams.h"
 
 namespace korvalo::history {
 namespace {
@@ -161,6 +162,11 @@ QWidget* HistoryWindow::buildRunsPage() {
     bar->addWidget(new QLabel(QStringLiteral("关键词："), page));
     keywordFilter_ = named(new QLineEdit(page), "runKeywordFilter", QStringLiteral("关键词"));
     bar->addWidget(keywordFilter_, 1);
+    bar->addWidget(new QLabel(QStringLiteral("店铺："), page));
+    shopFilter_ = named(new QComboBox(page), "runShopFilter", QStringLiteral("店铺"));
+    shopFilter_->addItem(QStringLiteral("全部店铺"));
+    shopFilter_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bar->addWidget(shopFilter_);
     auto* find = button(page, "findRunsButton", QStringLiteral("查找"));
     bar->addWidget(find);
     layout->addLayout(bar);
@@ -172,7 +178,10 @@ QWidget* HistoryWindow::buildRunsPage() {
                              {QStringLiteral("关键词"), 300},
                              {QStringLiteral("行数"), 70},
                              {QStringLiteral("结束方式"), 80},
-                             {QStringLiteral("时间段"), 160}});
+                             {QStringLiteral("时间段"), 160},
+                             {QStringLiteral("店铺"), 110},
+                             {QStringLiteral("电脑"), 110},
+                             {QStringLiteral("用户"), 80}});
     bindListCommands(runList_, this, runsRange_,
                      {QStringLiteral("全选"), QStringLiteral("全部取消选中"),
                       QStringLiteral("反选"), QStringLiteral("区间勾选")});
@@ -185,12 +194,20 @@ QWidget* HistoryWindow::buildRunsPage() {
     actions->addWidget(open);
     actions->addWidget(compare);
     actions->addStretch(1);
+    // Team mode: how many runs of this copy the team database does not have yet.
+    waitingLabel_ = named(new QLabel(page), "waitingToSendLabel", QStringLiteral("等待上传"));
+    actions->addWidget(waitingLabel_);
+    actions->addStretch(1);
     actions->addWidget(remove);
+    auto* waitingTimer = new QTimer(page);
+    connect(waitingTimer, &QTimer::timeout, this, &HistoryWindow::showWaitingToSend);
+    waitingTimer->start(1000);
     layout->addLayout(actions);
 
     connect(find, &QPushButton::clicked, this, &HistoryWindow::reloadRuns);
     connect(keywordFilter_, &QLineEdit::returnPressed, this, &HistoryWindow::reloadRuns);
     connect(jobFilter_, &QComboBox::activated, this, &HistoryWindow::reloadRuns);
+    connect(shopFilter_, &QComboBox::activated, this, &HistoryWindow::reloadRuns);
     const auto openSelected = [this] {
         int row = runList_->selectedRow();
         if (row < 0 && runList_->rowCount() > 0) row = 0;
@@ -386,9 +403,21 @@ void HistoryWindow::reloadRuns() {
         RunFilter filter;
         if (jobFilter_->currentIndex() > 0) filter.job = kJobs[jobFilter_->currentIndex() - 1];
         filter.keyword = gbk(keywordFilter_->text().trimmed());
+        if (shopFilter_->currentIndex() > 0) filter.shop = gbk(shopFilter_->currentText());
         runOffTheWindowThread([&] { runs_ = store->listRuns(filter); });
         checkStatus(store);
     }
+    // The shops to choose from: those of the runs listed without a shop chosen.
+    if (shopFilter_->currentIndex() <= 0) {
+        QStringList shops;
+        for (const RunInfo& info : runs_)
+            if (!shops.contains(toQString(info.shop))) shops << toQString(info.shop);
+        shops.sort();
+        shopFilter_->clear();
+        shopFilter_->addItem(QStringLiteral("全部店铺"));
+        shopFilter_->addItems(shops);
+    }
+    showWaitingToSend();
     std::vector<std::vector<Text>> rows;
     rows.reserve(runs_.size());
     for (const RunInfo& info : runs_) {
@@ -397,7 +426,8 @@ void HistoryWindow::reloadRuns() {
         QString job = jobName(info.job);
         if (info.mergeMode) job += QStringLiteral("（合并）");
         rows.push_back({countText(info.id), info.startedAt, gbk(job), gbk(keywordsText(info)),
-                        countText(info.rowCount), gbk(endingName(info.ending)), gbk(dates)});
+                        countText(info.rowCount), gbk(endingName(info.ending)), gbk(dates),
+                        info.shop, info.machine, info.user});
     }
     runList_->deleteAllRows();
     runList_->appendRows(rows);
@@ -410,6 +440,12 @@ void HistoryWindow::reloadRuns() {
         const int again = box->findData(chosen);
         if (again >= 0) box->setCurrentIndex(again);
     }
+}
+
+void HistoryWindow::showWaitingToSend() {
+    const long long waiting = service_.teamMode() ? service_.waitingToSend() : 0;
+    waitingLabel_->setText(waiting > 0 ? QStringLiteral("%1次查询等待上传到团队数据库").arg(waiting)
+                                       : QString());
 }
 
 void HistoryWindow::setKeywordMarks(lists::KeywordMarkSource* marks) {

@@ -63,6 +63,7 @@ class HistoryWindow : public QWidget {
     void compareCheckedRuns();
     std::vector<RunId> checkedRunIds();
     void exportChart();
+    void showWaitingToSend();
     // The store, or null after telling the user why there is none.
     HistoryStore* storeOrSay();
     // Passes a failed read on to the service (which tells the user).
@@ -77,6 +78,8 @@ class HistoryWindow : public QWidget {
     QTabWidget* tabs_ = nullptr;
     QComboBox* jobFilter_ = nullptr;
     QLineEdit* keywordFilter_ = nullptr;
+    QComboBox* shopFilter_ = nullptr;
+    QLabel* waitingLabel_ = nullptr;
     lists::CheckListView* runList_ = nullptr;
 
     QLabel* runCaption_ = nullptr;

@@ -372,6 +372,8 @@ pg_conn* PostgresHistoryStore::ready(Connection& c) {
         c.conn = nullptr;
         return nullptr;
     }
+    // The server's notices ("already exists, skipping") are not for the user's terminal.
+    PQsetNoticeProcessor(c.conn, [](void*, const char*) {}, nullptr);
     if (!schemaReady_.load() && !ensureSchema(c.conn)) {
         PQfinish(c.conn);
         c.conn = nullptr;
