@@ -373,7 +373,8 @@ pg_conn* PostgresHistoryStore::ready(Connection& c) {
         return nullptr;
     }
     // The server's notices ("already exists, skipping") are not for the user's terminal.
-    PQsetNoticeProcessor(c.conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c.conn, [](void*, const char*) {}, nullptr);
     if (!schemaReady_.load() && !ensureSchema(c.conn)) {
         PQfinish(c.conn);
         c.conn = nullptr;
@@ -607,6 +608,8 @@ RunComparison PostgresHistoryStore::compareRuns(RunId older, RunId newer, int co
     PGconn* c = ready(reader_);
     if (!c) return result;
     Transaction t(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    // Two runs' rows are sorted by key: in memory, not in temporary files.
+    run(c, "SET LOCAL work_mem = '64MB'");
     Result jobs = Params().number(older).number(newer).exec(
         c, "SELECT job FROM runs WHERE id = $1 OR id = $2");
     if (!jobs.ok()) {

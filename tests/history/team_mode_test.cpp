@@ -87,19 +87,14 @@ TEST_F(TeamMode, ServerKilledMidSaveLosesNothing) {
     std::vector<std::string> said;
     auto copy = copyAt("shop", &said);
     std::atomic<int> sends{0};
-    std::thread killer;
-    copy->setSendHook([&](const std::string&) {
-        if (sends++ == 0)
-            killer = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                server->stopImmediately();
-            });
-    });
+    copy->setSendHook([&](const std::string&) { ++sends; });
     const SavedRun big = testing::generatedRelatedRun(3, 100000);
     copy->save(big);
     copy->waitIdle();
-    while (sends.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    killer.join();
+    while (sends.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The run's 100,000 rows take over a second to send: the server goes down in the middle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(server->stopImmediately());
     EXPECT_FALSE(copy->waitSent(2));  // nothing can be sent while the server is away
     EXPECT_EQ(copy->waitingToSend(), 1);
     ASSERT_EQ(copy->localStore()->listRuns({}).size(), 1u);
