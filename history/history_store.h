@@ -124,6 +124,10 @@ class HistoryStore {
     // What the last call ran into.
     virtual HistoryStatus lastStatus() const = 0;
 
+    // Asks a read running on another thread to stop soon; it then ends with an error. Safe to
+    // call from any thread at any time.
+    virtual void cancelReads() {}
+
     // Runs saved in this store that a team database does not have yet, oldest first, and one
     // marked as sent. Only a local store has any.
     virtual std::vector<RunId> runsToSend() { return {}; }

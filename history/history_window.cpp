@@ -404,7 +404,8 @@ void HistoryWindow::reloadRuns() {
         if (jobFilter_->currentIndex() > 0) filter.job = kJobs[jobFilter_->currentIndex() - 1];
         filter.keyword = gbk(keywordFilter_->text().trimmed());
         if (shopFilter_->currentIndex() > 0) filter.shop = gbk(shopFilter_->currentText());
-        runOffTheWindowThread([&] { runs_ = store->listRuns(filter); });
+        runOffTheWindowThread([&] { runs_ = store->listRuns(filter); },
+                              [store] { store->cancelReads(); }, this);
         checkStatus(store);
     }
     // The shops to choose from: those of the runs listed without a shop chosen.
@@ -458,7 +459,8 @@ void HistoryWindow::openRun(RunId id) {
     HistoryStore* store = storeOrSay();
     if (!store) return;
     std::optional<SavedRun> run;
-    runOffTheWindowThread([&] { run = store->openRun(id); });
+    runOffTheWindowThread([&] { run = store->openRun(id); }, [store] { store->cancelReads(); },
+                          this);
     checkStatus(store);
     if (!run) return;
 
@@ -530,7 +532,8 @@ void HistoryWindow::drawSeries() {
     }
     const HistoryJob job = kJobs[std::max(0, seriesJob_->currentIndex())];
     const int column = seriesColumn_->currentData().toInt();
-    runOffTheWindowThread([&] { seriesPoints_ = store->keywordSeries(job, keyword, column); });
+    runOffTheWindowThread([&] { seriesPoints_ = store->keywordSeries(job, keyword, column); },
+                          [store] { store->cancelReads(); }, this);
     checkStatus(store);
     if (job == HistoryJob::Regional) {
         const QString chosen = seriesProvince_->currentText();
@@ -595,7 +598,8 @@ void HistoryWindow::compareChosenRuns() {
     fillColumnChoices(compareColumn_, older.job);
     const int column = compareColumn_->currentData().toInt();
     RunComparison result;
-    runOffTheWindowThread([&] { result = store->compareRuns(older.id, newer.id, column); });
+    runOffTheWindowThread([&] { result = store->compareRuns(older.id, newer.id, column); },
+                          [store] { store->cancelReads(); }, this);
     checkStatus(store);
 
     std::vector<std::vector<Text>> rows;

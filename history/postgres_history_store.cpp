@@ -337,6 +337,7 @@ bool PostgresHistoryStore::ensureSchema(pg_conn* c) {
 }
 
 PostgresHistoryStore::~PostgresHistoryStore() {
+    PQfreeCancel(readerCancel_);
     PQfinish(writer_.conn);
     PQfinish(reader_.conn);
 }
@@ -382,7 +383,18 @@ pg_conn* PostgresHistoryStore::ready(Connection& c) {
     }
     schemaReady_ = true;
     c.everOpen = true;
+    if (&c == &reader_) {
+        std::lock_guard guard(cancelMutex_);
+        PQfreeCancel(readerCancel_);
+        readerCancel_ = PQgetCancel(c.conn);
+    }
     return c.conn;
+}
+
+void PostgresHistoryStore::cancelReads() {
+    std::lock_guard guard(cancelMutex_);
+    char error[256];
+    if (readerCancel_) PQcancel(readerCancel_, error, sizeof error);
 }
 
 HistoryStatus PostgresHistoryStore::fail(pg_conn* conn, const void* result) {

@@ -18,6 +18,7 @@
 #include "history/history_store.h"
 
 struct pg_conn;
+struct pg_cancel;
 
 namespace korvalo::history {
 
@@ -54,6 +55,8 @@ class PostgresHistoryStore final : public HistoryStore {
     std::optional<std::vector<QueuedRun>> queuedRuns(const std::string& page,
                                                      HistoryStatus* status) override;
 
+    void cancelReads() override;
+
     // Whether a run with this UUID is on the server (the sender asks before it sends).
     std::optional<bool> hasRun(const std::string& uuid);
 
@@ -75,6 +78,8 @@ class PostgresHistoryStore final : public HistoryStore {
     };
     Connection writer_, reader_;
     std::atomic<bool> schemaReady_{false};
+    std::mutex cancelMutex_;
+    pg_cancel* readerCancel_ = nullptr;  // made when the reader connects
     HistoryStatus openStatus_;
     mutable std::mutex statusMutex_;
     HistoryStatus last_;

@@ -725,6 +725,10 @@ HistoryStatus SqliteHistoryStore::deleteRuns(const std::vector<RunId>& ids) {
     return {};
 }
 
+void SqliteHistoryStore::cancelReads() {
+    if (reader_) sqlite3_interrupt(reader_);
+}
+
 std::vector<RunId> SqliteHistoryStore::runsToSend() {
     std::vector<RunId> ids;
     if (!reader_) return ids;

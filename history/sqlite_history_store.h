@@ -41,6 +41,7 @@ class SqliteHistoryStore final : public HistoryStore {
     RunComparison compareRuns(RunId older, RunId newer, int column) override;
     HistoryStatus deleteRuns(const std::vector<RunId>& ids) override;
     HistoryStatus lastStatus() const override;
+    void cancelReads() override;
     std::vector<RunId> runsToSend() override;
     HistoryStatus markSent(RunId id) override;
 

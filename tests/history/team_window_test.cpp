@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <random>
 
@@ -121,6 +125,51 @@ TEST_F(TeamWindow, OneCopyListsTheTeamsRunsAndWhatWaitsToBeSent) {
         awayWindow.findChild<QLabel*>(QStringLiteral("waitingToSendLabel"))->text();
     EXPECT_EQ(waiting, QStringLiteral("1次查询等待上传到团队数据库"));
     shoot(&awayWindow, "team-history-waiting");
+}
+
+// Another program holds the runs table locked, so reading the team's runs waits: after a moment
+// a box with "取消" comes up, and "取消" ends the read at once instead of at the time-out.
+TEST_F(TeamWindow, AWaitingServerReadCanBeCancelled) {
+    testing::ThrowawayPostgres* server = testing::ThrowawayPostgres::shared();
+    ASSERT_NE(server, nullptr) << testing::ThrowawayPostgres::why();
+    const std::string uri = server->newDatabase();
+    HistoryService copy(root / "a", true, {}, uri);
+    copy.save(testing::generatedRelatedRun(1, 20));
+    ASSERT_TRUE(copy.waitSent(30));
+
+    const fs::path locked = root / "locked";
+    FILE* other = popen(("psql -q '" + uri + "' > /dev/null").c_str(), "w");
+    ASSERT_NE(other, nullptr);
+    std::fprintf(other, "BEGIN;\nLOCK TABLE runs IN ACCESS EXCLUSIVE MODE;\n\\! touch '%s'\n",
+                 locked.c_str());
+    std::fflush(other);
+    for (int i = 0; i < 500 && !fs::exists(locked); ++i) QTest::qWait(20);
+    ASSERT_TRUE(fs::exists(locked));
+
+    HistoryWindow window(copy);
+    window.show();
+    bool boxShown = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QProgressDialog*>(w);
+                box && box->objectName() == QStringLiteral("historyReadProgress") &&
+                box->isVisible()) {
+                boxShown = true;
+                shoot(box, "team-history-cancel");
+                box->findChild<QPushButton*>()->click();  // "取消"
+            }
+    });
+    press.start(100);
+    QElapsedTimer took;
+    took.start();
+    window.reloadRuns();
+    press.stop();
+    EXPECT_TRUE(boxShown);
+    EXPECT_LT(took.elapsed(), 5000);  // the statement time-out is 30 s
+    EXPECT_EQ(window.findChild<lists::CheckListView*>(QStringLiteral("runList"))->rowCount(), 0);
+    std::fprintf(other, "ROLLBACK;\n");
+    pclose(other);
 }
 
 }  // namespace
