@@ -172,6 +172,8 @@ HistoryService::~HistoryService() {
     }
     changed_.notify_all();
     if (saver_.joinable()) saver_.join();
+    // A server that is away does not hold the program's end for the connection time-out.
+    if (team_) team_->abandon();
     if (sender_.joinable()) sender_.join();
 }
 

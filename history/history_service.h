@@ -29,6 +29,8 @@
 
 namespace korvalo::history {
 
+class PostgresHistoryStore;
+
 // The KORVALO_HISTORY setting: anything but "off" (any case, blanks around it) keeps it on.
 bool historySettingOn(const char* value);
 // The team database: KORVALO_STORE when set, else the data folder's store settings.
@@ -114,7 +116,7 @@ class HistoryService {
     Text shop_;
     Text machine_, user_;
     std::shared_ptr<UnfinishedRuns> runQueue_;
-    std::unique_ptr<HistoryStore> team_;  // the team's server; null without one
+    std::unique_ptr<PostgresHistoryStore> team_;  // the team's server; null without one
     std::atomic<long long> waiting_{0};
     std::atomic<int> retryMs_{5000};
     bool sendNow_ = true;

@@ -2,7 +2,14 @@
 
 #include <libpq-fe.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
+
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <unordered_set>
 
@@ -362,11 +369,37 @@ pg_conn* PostgresHistoryStore::ready(Connection& c) {
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    c.conn = PQconnectdbParams(keys.data(), values.data(), 1);
-    if (PQstatus(c.conn) != CONNECTION_OK) {
+    // Connected step by step, so that a reader's cancel stops a connection that hangs too.
+    const bool reading = &c == &reader_;
+    if (reading) cancelConnect_ = false;
+    c.conn = PQconnectStartParams(keys.data(), values.data(), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
+    std::string stopped;
+    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+    while (c.conn && PQstatus(c.conn) != CONNECTION_BAD && step != PGRES_POLLING_OK &&
+           step != PGRES_POLLING_FAILED) {
+        if ((reading && cancelConnect_.load()) || abandoned_.load()) {
+            stopped = "cancelled";
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            stopped = "timeout expired";
+            break;
+        }
+        pollfd wait{};
+        wait.fd = PQsocket(c.conn);
+        wait.events = step == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+#ifdef _WIN32
+        const int ready = WSAPoll(&wait, 1, 50);
+#else
+        const int ready = poll(&wait, 1, 50);
+#endif
+        if (ready > 0) step = PQconnectPoll(c.conn);
+    }
+    if (!c.conn || PQstatus(c.conn) != CONNECTION_OK || !stopped.empty()) {
         HistoryStatus status;
         status.error = c.everOpen ? HistoryError::ConnectionLost : HistoryError::CannotOpen;
-        status.detail = PQerrorMessage(c.conn);
+        status.detail = !stopped.empty() ? stopped : c.conn ? PQerrorMessage(c.conn) : "";
         while (!status.detail.empty() && (status.detail.back() == '\n')) status.detail.pop_back();
         remember(status);
         PQfinish(c.conn);
@@ -391,7 +424,13 @@ pg_conn* PostgresHistoryStore::ready(Connection& c) {
     return c.conn;
 }
 
+void PostgresHistoryStore::abandon() {
+    abandoned_ = true;
+    cancelReads();
+}
+
 void PostgresHistoryStore::cancelReads() {
+    cancelConnect_ = true;
     std::lock_guard guard(cancelMutex_);
     char error[256];
     if (readerCancel_) PQcancel(readerCancel_, error, sizeof error);

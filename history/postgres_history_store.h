@@ -6,9 +6,9 @@
 // after a lost answer never doubles one. Rows go in by binary COPY; the keyword series and the
 // comparison of two runs are answered by the server in SQL, over the index on (keyword, run).
 //
-// Every call has a time-out: connecting (connect_timeout), each statement (statement_timeout)
-// and a dead peer (TCP keepalives). A connection that breaks is reported as ConnectionLost and
-// opened again at the next call.
+// Every call has a time-out: connecting, each statement (statement_timeout) and a dead peer
+// (TCP keepalives); a read, and the connecting before it, can be cancelled from another thread. A
+// connection that breaks is reported as ConnectionLost and opened again at the next call.
 #pragma once
 
 #include <atomic>
@@ -56,6 +56,8 @@ class PostgresHistoryStore final : public HistoryStore {
                                                      HistoryStatus* status) override;
 
     void cancelReads() override;
+    // The program is ending: connecting stops at once, for good.
+    void abandon();
 
     // Whether a run with this UUID is on the server (the sender asks before it sends).
     std::optional<bool> hasRun(const std::string& uuid);
@@ -78,6 +80,8 @@ class PostgresHistoryStore final : public HistoryStore {
     };
     Connection writer_, reader_;
     std::atomic<bool> schemaReady_{false};
+    std::atomic<bool> cancelConnect_{false};
+    std::atomic<bool> abandoned_{false};
     std::mutex cancelMutex_;
     pg_cancel* readerCancel_ = nullptr;  // made when the reader connects
     HistoryStatus openStatus_;

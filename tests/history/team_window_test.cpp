@@ -2,6 +2,9 @@
 // address (never a password), and the history window of one copy lists every copy's runs from
 // a real PostgreSQL server with a shop filter, and says how many of its runs wait to be sent.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -170,6 +173,29 @@ TEST_F(TeamWindow, AWaitingServerReadCanBeCancelled) {
     EXPECT_EQ(window.findChild<lists::CheckListView*>(QStringLiteral("runList"))->rowCount(), 0);
     std::fprintf(other, "ROLLBACK;\n");
     pclose(other);
+
+    // A server that takes the connection and never answers: "取消" stops the connecting too.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size);
+    HistoryService mute(
+        root / "b", true, {},
+        "postgresql://korvalo@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/korvalo");
+    HistoryWindow muteWindow(mute);
+    muteWindow.show();
+    boxShown = false;
+    press.start(100);
+    took.restart();
+    muteWindow.reloadRuns();
+    press.stop();
+    EXPECT_TRUE(boxShown);
+    EXPECT_LT(took.elapsed(), 5000);  // the connection time-out is 10 s
+    close(silent);
 }
 
 }  // namespace
