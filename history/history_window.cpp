@@ -137,7 +137,7 @@ HistoryWindow::HistoryWindow(HistoryService& service, QWidget* parent)
 }
 
 HistoryStore* HistoryWindow::storeOrSay() {
-    if (HistoryStore* store = service_.store()) return store;
+    if (HistoryStore* store = service_.store()) return listedFrom_ ? listedFrom_ : store;
     ui::seams().message(this,
                         service_.switchedOff()
                             ? QStringLiteral("历史数据已关闭（KORVALO_HISTORY=off）。")
@@ -397,6 +397,7 @@ void HistoryWindow::changeEvent(QEvent* event) {
 
 void HistoryWindow::reloadRuns() {
     listedSaves_ = service_.savedCount();
+    listedFrom_ = nullptr;  // the team's server first, each time
     HistoryStore* store = storeOrSay();
     runs_.clear();
     if (store) {
@@ -406,7 +407,18 @@ void HistoryWindow::reloadRuns() {
         if (shopFilter_->currentIndex() > 0) filter.shop = gbk(shopFilter_->currentText());
         runOffTheWindowThread([&] { runs_ = store->listRuns(filter); },
                               [store] { store->cancelReads(); }, this);
-        checkStatus(store);
+        const HistoryError error = store->lastStatus().error;
+        HistoryStore* local = service_.localStore();
+        if (service_.teamMode() && local &&
+            (error == HistoryError::ConnectionLost || error == HistoryError::CannotOpen)) {
+            // The team's server is away: this copy's own runs, from the local file, until it
+            // is back (the sender has said so once; no box at every look).
+            listedFrom_ = local;
+            runOffTheWindowThread([&] { runs_ = local->listRuns(filter); });
+            checkStatus(local);
+        } else {
+            checkStatus(store);
+        }
     }
     // The shops to choose from: those of the runs listed without a shop chosen.
     if (shopFilter_->currentIndex() <= 0) {
@@ -445,8 +457,12 @@ void HistoryWindow::reloadRuns() {
 
 void HistoryWindow::showWaitingToSend() {
     const long long waiting = service_.teamMode() ? service_.waitingToSend() : 0;
-    waitingLabel_->setText(waiting > 0 ? QStringLiteral("%1次查询等待上传到团队数据库").arg(waiting)
-                                       : QString());
+    QString text =
+        waiting > 0 ? QStringLiteral("%1次查询等待上传到团队数据库").arg(waiting) : QString();
+    if (listedFrom_)
+        text = QStringLiteral("团队数据库暂时无法连接，显示的是本机的查询记录") +
+               (text.isEmpty() ? QString() : QStringLiteral("；") + text);
+    waitingLabel_->setText(text);
 }
 
 void HistoryWindow::setKeywordMarks(lists::KeywordMarkSource* marks) {

@@ -72,7 +72,10 @@ class HistoryWindow : public QWidget {
     HistoryService& service_;
     lists::KeywordMarkSource* marks_ = nullptr;
     RangeCheckState runsRange_, resultRange_, seriesRange_, compareRange_, wordsRange_;
-    std::vector<RunInfo> runs_;   // as listed, newest first
+    std::vector<RunInfo> runs_;  // as listed, newest first
+    // The local file when the team's server was away at the last listing (its runs, ids and
+    // reads come from there until the next listing); else null.
+    HistoryStore* listedFrom_ = nullptr;
     long long listedSaves_ = -1;  // the service's saved count when the runs were listed
 
     QTabWidget* tabs_ = nullptr;

@@ -126,8 +126,17 @@ TEST_F(TeamWindow, OneCopyListsTheTeamsRunsAndWhatWaitsToBeSent) {
     // b's own two runs were sent by `back` from the same folder; the new one waits.
     const QString waiting =
         awayWindow.findChild<QLabel*>(QStringLiteral("waitingToSendLabel"))->text();
-    EXPECT_EQ(waiting, QStringLiteral("1次查询等待上传到团队数据库"));
+    EXPECT_EQ(waiting, QStringLiteral("团队数据库暂时无法连接，显示的是本机的查询记录；"
+                                      "1次查询等待上传到团队数据库"));
     shoot(&awayWindow, "team-history-waiting");
+    // Meanwhile the window shows the runs of this copy's own file, and opens them from there.
+    auto* local = awayWindow.findChild<lists::CheckListView*>(QStringLiteral("runList"));
+    ASSERT_EQ(local->rowCount(), 3);
+    const RunId newest = away.localStore()->listRuns({})[0].id;
+    awayWindow.openRun(newest);
+    EXPECT_EQ(
+        awayWindow.findChild<lists::CheckListView*>(QStringLiteral("runResultList"))->rowCount(),
+        20);
 }
 
 // Another program holds the runs table locked, so reading the team's runs waits: after a moment
