@@ -11,6 +11,7 @@
 #include "advanced/run_recording.h"
 #include "history/history_service.h"
 #include "history/history_window.h"
+#include "history/store_settings_dialog.h"
 #include "lists/check_list_view.h"
 #include "lists/trend_command.h"
 #include "ui/qt_text.h"
@@ -38,6 +39,12 @@ HistoryEntry::HistoryEntry(QMainWindow& mainWindow, HistoryService& service)
     QAction* show = menu->addAction(QStringLiteral("查看历史数据"));
     show->setObjectName(QStringLiteral("openHistoryAction"));
     connect(show, &QAction::triggered, this, [this] { open(); });
+    QAction* storage = menu->addAction(QStringLiteral("数据存储"));
+    storage->setObjectName(QStringLiteral("storeSettingsAction"));
+    connect(storage, &QAction::triggered, this, [this] {
+        StoreSettingsDialog dialog(service_, &mainWindow_);
+        dialog.exec();
+    });
 }
 
 void HistoryEntry::attach(AdvancedWindow& advanced) {

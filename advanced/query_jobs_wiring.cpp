@@ -95,11 +95,7 @@ class StartupOffers : public QObject {
 
 }  // namespace
 
-void registerQueryJobs(AdvancedWindow& window, const std::filesystem::path& dataRoot) {
-    const std::filesystem::path& root = dataRoot;
-    std::shared_ptr<UnfinishedRuns> store;
-    if (!root.empty()) store = std::make_shared<UnfinishedRuns>(historyDatabaseFile(root));
-
+void registerQueryJobs(AdvancedWindow& window, std::shared_ptr<UnfinishedRuns> store) {
     struct Page {
         JobKind kind;
         const char* key;

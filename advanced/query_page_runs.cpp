@@ -77,6 +77,16 @@ void QueryPageRuns::run(JobContext& job, RunPlan plan) {
                           });
                       });
     *running = &queryRun;
+    if (queryRun.takenElsewhere()) {
+        // Another copy of the program continued these keywords since they were offered here.
+        job.setFinishedText(toText(QStringLiteral("这些关键词已由另一个程序继续查询")));
+        window->postToWindow([this, panel] {
+            failed_ = {};
+            unfinished_ = {};
+            panel->runEnded(0, 0);
+        });
+        return;
+    }
     gate_.open();
     job_(job, queryRun, gate_);
     gate_.open();

@@ -112,8 +112,9 @@ int main(int argc, char** argv) {
     new korvalo::ui::ProductPreview(&window);  // the window owns it
     historyEntry->setKeywordMarks(korvalo::keywordMarksOf(window, clock));
     korvalo::connectPlatform(
-        window, clock, [&window, &dataRoot, historyEntry](korvalo::AdvancedWindow& advanced) {
-            korvalo::registerQueryJobs(advanced, dataRoot);
+        window, clock,
+        [&window, &dataRoot, &history, historyEntry](korvalo::AdvancedWindow& advanced) {
+            korvalo::registerQueryJobs(advanced, history->runQueue());
             korvalo::wireKeywordFilterAndDeduplication(advanced, dataRoot);
             korvalo::wireKeywordMarks(advanced, korvalo::keywordMarksOf(window, clock));
             historyEntry->attach(advanced);

@@ -2,7 +2,11 @@
 
 #include <QEventLoop>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "lists/list_commands.h"
@@ -69,13 +73,38 @@ QStringList resultCommands(ResultListKind kind) {
 }
 
 // Runs a database read on a helper thread; the window keeps painting, user input waits.
-void runOffTheWindowThread(const std::function<void()>& work) {
+void runOffTheWindowThread(const std::function<void()>& work, const std::function<void()>& cancel,
+                           QWidget* parent) {
     QEventLoop loop;
+    std::atomic<bool> done{false};
     std::thread worker([&] {
         work();
+        done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    std::unique_ptr<QProgressDialog> box;
+    QTimer slow;
+    if (cancel) {
+        slow.setSingleShot(true);
+        QObject::connect(&slow, &QTimer::timeout, &loop, [&] {
+            if (done.load()) return;
+            // From here on the box takes the user's input (it is modal) and "取消" can be clicked.
+            box = std::make_unique<QProgressDialog>(QStringLiteral("正在读取历史数据…"),
+                                                    QStringLiteral("取消"), 0, 0, parent);
+            box->setObjectName(QStringLiteral("historyReadProgress"));
+            box->setWindowTitle(QStringLiteral("历史数据"));
+            box->setWindowModality(Qt::ApplicationModal);
+            box->setMinimumDuration(0);
+            QObject::connect(box.get(), &QProgressDialog::canceled, &loop, [&] {
+                box->setLabelText(QStringLiteral("正在取消…"));
+                cancel();
+            });
+            box->show();
+            loop.exit(1);
+        });
+        slow.start(kCancelBoxAfterMs);
+    }
+    if (loop.exec(QEventLoop::ExcludeUserInputEvents) == 1 && !done.load()) loop.exec();
     worker.join();
 }
 

@@ -33,8 +33,13 @@ QStringList tableCommands();
 // The advanced window's menu for a result list of this kind, less the job controls.
 QStringList resultCommands(lists::ResultListKind kind);
 
-// Runs `work` on a helper thread; the window keeps painting, user input waits.
-void runOffTheWindowThread(const std::function<void()>& work);
+// Runs `work` on a helper thread; the window keeps painting, user input waits. When `cancel` is
+// given and the work takes longer than a moment, a box "正在读取历史数据…" with "取消" comes up
+// over `parent`; "取消" calls `cancel` (which makes the work end soon with an error).
+void runOffTheWindowThread(const std::function<void()>& work,
+                           const std::function<void()>& cancel = {}, QWidget* parent = nullptr);
+// How long a read runs before the box with "取消" comes up.
+inline constexpr int kCancelBoxAfterMs = 700;
 
 // Paints a number cell red when above zero and green when below.
 QStyledItemDelegate* changeColours(QObject* parent);

@@ -1,6 +1,7 @@
-// The query history: every batch, regional and related run with its rows as the list showed
-// them. This is the small interface the windows and the saver use; the SQLite file in the
-// data folder implements it today, and a shared team database can take its place later.
+// What the program keeps beyond the book: every batch, regional and related run with its rows
+// as the list showed them, and the queue of unfinished query runs. This is the one interface
+// the windows, the saver and the query pages use; each database that implements it keeps its
+// SQL in one file of its own (the SQLite file in the data folder, a team's PostgreSQL server).
 //
 // Errors never throw: a failing call yields the empty result, and lastStatus() says why.
 #pragma once
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "queries/unfinished_runs.h"
 #include "text/text.h"
 
 namespace korvalo::history {
@@ -20,8 +22,15 @@ enum class HistoryJob { Regional = 0, Batch = 1, Related = 2 };
 // How a run ended. Stored too.
 enum class RunEnding { Finished = 0, Stopped = 1, LoginExpired = 2, Closed = 3 };
 
+// The shop name of runs made before the seller named the shop.
+inline constexpr const char* kUnnamedShop = "未命名店铺";  // UTF-8; stored as GBK
+
 struct RunInfo {
-    RunId id = 0;
+    RunId id = 0;  // the run's number in this store
+    // Who made the run, unique across machines (a UUID), for which shop (GBK), on which machine
+    // and as which system user. Filled in by the saver when empty.
+    std::string uuid;
+    Text shop, machine, user;
     Text startedAt;  // local time "2016-03-10 09:30:00", sorts as text
     HistoryJob job = HistoryJob::Batch;
     Text dateFrom, dateTo;       // the date range asked for, as the request carried it
@@ -42,6 +51,8 @@ struct RunFilter {
     // Runs whose typed-in keywords contain this text, or that hold a row for exactly this
     // keyword. Empty: every run.
     Text keyword;
+    // Runs of this shop only (GBK). Empty: every shop.
+    Text shop;
 };
 
 // One run's value of one keyword (and province) in one column.
@@ -71,12 +82,26 @@ struct RunComparison {
     std::vector<RowKey> gone;       // keys only in the older run, in its order
 };
 
-enum class HistoryError { None, CannotOpen, Damaged, DiskFull, Busy, Failed };
+// ConnectionLost: a server that answered before stopped answering (team database only).
+enum class HistoryError { None, CannotOpen, Damaged, DiskFull, Busy, Failed, ConnectionLost };
 
 struct HistoryStatus {
     HistoryError error = HistoryError::None;
     std::string detail;  // the database's own words, for the message
     bool ok() const { return error == HistoryError::None; }
+};
+
+// The copy of the program that holds a queued run while it runs it.
+struct QueueHolder {
+    std::string session;  // a UUID per start of the program
+    Text machine;
+    long long pid = 0;
+};
+
+// A queued run as kept, with the copy that holds it (session "" when none does).
+struct QueuedRun {
+    StoredRun run;
+    QueueHolder holder;
 };
 
 class HistoryStore {
@@ -98,6 +123,30 @@ class HistoryStore {
 
     // What the last call ran into.
     virtual HistoryStatus lastStatus() const = 0;
+
+    // Asks a read running on another thread to stop soon; it then ends with an error. Safe to
+    // call from any thread at any time.
+    virtual void cancelReads() {}
+
+    // Runs saved in this store that a team database does not have yet, oldest first, and one
+    // marked as sent. Only a local store has any.
+    virtual std::vector<RunId> runsToSend() { return {}; }
+    virtual HistoryStatus markSent(RunId) { return {}; }
+
+    // The unfinished-query queue (see UnfinishedRuns). Begins `run` as the newest of `page`,
+    // held by `holder`, in one transaction that also drops the page's runs no copy holds and,
+    // with `replaces`, takes that run over: when it is gone or held by another copy than
+    // replaces->holder, nothing changes and `taken` is set.
+    virtual HistoryStatus queueBegin(const std::string& page, const StoredRun& run,
+                                     const QueueHolder& holder, const StoredRun* replaces,
+                                     bool* taken) = 0;
+    virtual HistoryStatus queueMark(const std::string& runId, std::size_t position,
+                                    QueuedKeywordState state) = 0;
+    virtual HistoryStatus queueRelease(const std::string& runId) = 0;
+    // Every kept run of the page, newest first, each whole with its holder; empty with an error
+    // status when any part of them cannot be read.
+    virtual std::optional<std::vector<QueuedRun>> queuedRuns(const std::string& page,
+                                                             HistoryStatus* status) = 0;
 };
 
 }  // namespace korvalo::history

@@ -13,6 +13,7 @@
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -175,7 +176,7 @@ const RunInfo* HistoryWindow::runById(RunId id) const {
 }
 
 HistoryStore* HistoryWindow::storeOrSay() {
-    if (HistoryStore* store = service_.store()) return store;
+    if (HistoryStore* store = service_.store()) return listedFrom_ ? listedFrom_ : store;
     ui::seams().message(this,
                         service_.switchedOff()
                             ? QStringLiteral("历史记录已在设置中关闭。")
@@ -200,6 +201,11 @@ QWidget* HistoryWindow::buildRunsPage() {
     bar->addWidget(new QLabel(QStringLiteral("关键词："), page));
     keywordFilter_ = named(new QLineEdit(page), "runKeywordFilter", QStringLiteral("关键词"));
     bar->addWidget(keywordFilter_, 1);
+    bar->addWidget(new QLabel(QStringLiteral("店铺："), page));
+    shopFilter_ = named(new QComboBox(page), "runShopFilter", QStringLiteral("店铺"));
+    shopFilter_->addItem(QStringLiteral("全部店铺"));
+    shopFilter_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bar->addWidget(shopFilter_);
     auto* find = button(page, "findRunsButton", QStringLiteral("查找"));
     bar->addWidget(find);
     layout->addLayout(bar);
@@ -211,7 +217,10 @@ QWidget* HistoryWindow::buildRunsPage() {
                              {QStringLiteral("关键词"), 300},
                              {QStringLiteral("行数"), 70},
                              {QStringLiteral("结束方式"), 80},
-                             {QStringLiteral("时间段"), 160}});
+                             {QStringLiteral("时间段"), 160},
+                             {QStringLiteral("店铺"), 110},
+                             {QStringLiteral("电脑"), 110},
+                             {QStringLiteral("用户"), 80}});
     bindListCommands(runList_, this, runsRange_,
                      {QStringLiteral("全选"), QStringLiteral("全部取消选中"),
                       QStringLiteral("反选"), QStringLiteral("区间勾选")});
@@ -224,12 +233,20 @@ QWidget* HistoryWindow::buildRunsPage() {
     actions->addWidget(open);
     actions->addWidget(compare);
     actions->addStretch(1);
+    // Team mode: how many runs of this copy the team database does not have yet.
+    waitingLabel_ = named(new QLabel(page), "waitingToSendLabel", QStringLiteral("等待上传"));
+    actions->addWidget(waitingLabel_);
+    actions->addStretch(1);
     actions->addWidget(remove);
+    auto* waitingTimer = new QTimer(page);
+    connect(waitingTimer, &QTimer::timeout, this, &HistoryWindow::showWaitingToSend);
+    waitingTimer->start(1000);
     layout->addLayout(actions);
 
     connect(find, &QPushButton::clicked, this, &HistoryWindow::reloadRuns);
     connect(keywordFilter_, &QLineEdit::returnPressed, this, &HistoryWindow::reloadRuns);
     connect(jobFilter_, &QComboBox::activated, this, &HistoryWindow::reloadRuns);
+    connect(shopFilter_, &QComboBox::activated, this, &HistoryWindow::reloadRuns);
     const auto openSelected = [this] {
         int row = runList_->selectedRow();
         if (row < 0 && runList_->rowCount() > 0) row = 0;
@@ -490,21 +507,50 @@ void HistoryWindow::changeEvent(QEvent* event) {
 
 void HistoryWindow::reloadRuns() {
     listedSaves_ = service_.savedCount();
+    listedFrom_ = nullptr;  // the team's server first, each time
     HistoryStore* store = storeOrSay();
     runs_.clear();
     if (store) {
         RunFilter filter;
         if (jobFilter_->currentIndex() > 0) filter.job = kJobs[jobFilter_->currentIndex() - 1];
         filter.keyword = gbk(keywordFilter_->text().trimmed());
-        const bool filtered = filter.job || !filter.keyword.empty();
-        runOffTheWindowThread([&] {
-            runs_ = store->listRuns(filter);
-            allRuns_ = filtered ? store->listRuns({}) : runs_;
-        });
-        checkStatus(store);
+        if (shopFilter_->currentIndex() > 0) filter.shop = gbk(shopFilter_->currentText());
+        const bool filtered = filter.job || !filter.keyword.empty() || !filter.shop.empty();
+        runOffTheWindowThread(
+            [&] {
+                runs_ = store->listRuns(filter);
+                allRuns_ = filtered ? store->listRuns({}) : runs_;
+            },
+            [store] { store->cancelReads(); }, this);
+        const HistoryError error = store->lastStatus().error;
+        HistoryStore* local = service_.localStore();
+        if (service_.teamMode() && local &&
+            (error == HistoryError::ConnectionLost || error == HistoryError::CannotOpen)) {
+            // The team's server is away: this copy's own runs, from the local file, until it
+            // is back (the sender has said so once; no box at every look).
+            listedFrom_ = local;
+            runOffTheWindowThread([&] {
+                runs_ = local->listRuns(filter);
+                allRuns_ = filtered ? local->listRuns({}) : runs_;
+            });
+            checkStatus(local);
+        } else {
+            checkStatus(store);
+        }
     } else {
         allRuns_.clear();
     }
+    // The shops to choose from: those of the runs listed without a shop chosen.
+    if (shopFilter_->currentIndex() <= 0) {
+        QStringList shops;
+        for (const RunInfo& info : runs_)
+            if (!shops.contains(toQString(info.shop))) shops << toQString(info.shop);
+        shops.sort();
+        shopFilter_->clear();
+        shopFilter_->addItem(QStringLiteral("全部店铺"));
+        shopFilter_->addItems(shops);
+    }
+    showWaitingToSend();
     std::vector<std::vector<Text>> rows;
     rows.reserve(runs_.size());
     for (const RunInfo& info : runs_) {
@@ -513,13 +559,24 @@ void HistoryWindow::reloadRuns() {
         QString job = jobName(info.job);
         if (info.mergeMode) job += QStringLiteral("（合并）");
         rows.push_back({countText(info.id), info.startedAt, gbk(job), gbk(keywordsText(info)),
-                        countText(info.rowCount), gbk(endingName(info.ending)), gbk(dates)});
+                        countText(info.rowCount), gbk(endingName(info.ending)), gbk(dates),
+                        info.shop, info.machine, info.user});
     }
     runList_->deleteAllRows();
     runList_->appendRows(rows);
 
     fillCompareRuns();
     fillKeywordCompletions();
+}
+
+void HistoryWindow::showWaitingToSend() {
+    const long long waiting = service_.teamMode() ? service_.waitingToSend() : 0;
+    QString text =
+        waiting > 0 ? QStringLiteral("%1次查询等待上传到团队数据库").arg(waiting) : QString();
+    if (listedFrom_)
+        text = QStringLiteral("团队数据库暂时无法连接，显示的是本机的查询记录") +
+               (text.isEmpty() ? QString() : QStringLiteral("；") + text);
+    waitingLabel_->setText(text);
 }
 
 void HistoryWindow::setKeywordMarks(lists::KeywordMarkSource* marks) {
@@ -532,7 +589,8 @@ void HistoryWindow::openRun(RunId id) {
     HistoryStore* store = storeOrSay();
     if (!store) return;
     std::optional<SavedRun> run;
-    runOffTheWindowThread([&] { run = store->openRun(id); });
+    runOffTheWindowThread([&] { run = store->openRun(id); }, [store] { store->cancelReads(); },
+                          this);
     checkStatus(store);
     if (!run) return;
 
@@ -618,7 +676,8 @@ void HistoryWindow::drawSeries() {
     }
     const HistoryJob job = seriesJob();
     const int column = seriesColumn_->column();
-    runOffTheWindowThread([&] { seriesPoints_ = store->keywordSeries(job, keyword, column); });
+    runOffTheWindowThread([&] { seriesPoints_ = store->keywordSeries(job, keyword, column); },
+                          [store] { store->cancelReads(); }, this);
     checkStatus(store);
     if (job == HistoryJob::Regional) {
         // The map's provinces are listed from the start; places the map lacks join them.
@@ -684,7 +743,8 @@ void HistoryWindow::compareChosenRuns() {
     comparedJob_ = older.job;
     const int column = compareColumn_->column();
     RunComparison result;
-    runOffTheWindowThread([&] { result = store->compareRuns(older.id, newer.id, column); });
+    runOffTheWindowThread([&] { result = store->compareRuns(older.id, newer.id, column); },
+                          [store] { store->cancelReads(); }, this);
     checkStatus(store);
 
     std::vector<std::vector<Text>> rows;

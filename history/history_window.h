@@ -82,6 +82,7 @@ class HistoryWindow : public QWidget {
     void compareCheckedRuns();
     std::vector<RunId> checkedRunIds();
     void exportChart();
+    void showWaitingToSend();
     // The store, or null after telling the user why there is none.
     HistoryStore* storeOrSay();
     // Passes a failed read on to the service (which tells the user).
@@ -93,11 +94,16 @@ class HistoryWindow : public QWidget {
     std::vector<RunInfo> runs_;     // as listed, newest first
     std::vector<RunInfo> allRuns_;  // every run, newest first (completion, comparison)
     HistoryJob openedJob_ = HistoryJob::Batch;
+    // The local file when the team's server was away at the last listing (its runs, ids and
+    // reads come from there until the next listing); else null.
+    HistoryStore* listedFrom_ = nullptr;
     long long listedSaves_ = -1;  // the service's saved count when the runs were listed
 
     QTabWidget* tabs_ = nullptr;
     QComboBox* jobFilter_ = nullptr;
     QLineEdit* keywordFilter_ = nullptr;
+    QComboBox* shopFilter_ = nullptr;
+    QLabel* waitingLabel_ = nullptr;
     lists::CheckListView* runList_ = nullptr;
 
     QLabel* runCaption_ = nullptr;

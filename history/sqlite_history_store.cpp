@@ -2,16 +2,22 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "history/history_rows.h"
+#include "history/run_origin.h"
+#include "text/code_page.h"
 
 namespace korvalo::history {
 namespace {
 
-const char* const kSchema[] = {
+// The schema, step by step: a file is at the version its schema_version table says (0: a file
+// from before the table, holding only the step-1 tables, or a new file). Each step runs once,
+// in one transaction with the new version.
+const char* const kStep1[] = {
     "CREATE TABLE IF NOT EXISTS runs ("
     " id INTEGER PRIMARY KEY,"
     " started_at VARCHAR(19) NOT NULL,"
@@ -41,10 +47,48 @@ const char* const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS run_rows_by_keyword ON run_rows (keyword, run_id)",
 };
 
+// Runs get their identity (filled in for older runs after this step), a mark for the team
+// sender, and the unfinished-query queue keyed by run replaces the one kept per page.
+const char* const kStep2[] = {
+    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)",
+    "ALTER TABLE runs ADD COLUMN uuid TEXT",
+    "ALTER TABLE runs ADD COLUMN shop BLOB NOT NULL DEFAULT x''",
+    "ALTER TABLE runs ADD COLUMN machine BLOB NOT NULL DEFAULT x''",
+    "ALTER TABLE runs ADD COLUMN user_name BLOB NOT NULL DEFAULT x''",
+    "ALTER TABLE runs ADD COLUMN sent INTEGER NOT NULL DEFAULT 0",
+    "CREATE UNIQUE INDEX IF NOT EXISTS runs_by_uuid ON runs (uuid)",
+    "CREATE INDEX IF NOT EXISTS runs_by_shop ON runs (shop, started_at)",
+    "CREATE TABLE IF NOT EXISTS queue_runs ("
+    " kept_no INTEGER PRIMARY KEY,"  // order of keeping: the newest is the largest
+    " run_id TEXT NOT NULL UNIQUE,"
+    " page TEXT NOT NULL,"
+    " start_date BLOB NOT NULL,"
+    " end_date BLOB NOT NULL,"
+    " delay_ms INTEGER NOT NULL,"
+    " holder TEXT,"  // the session holding the run; NULL: none
+    " holder_machine BLOB NOT NULL,"
+    " holder_pid INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS queue_runs_by_page ON queue_runs (page, kept_no)",
+    "CREATE TABLE IF NOT EXISTS queue_keywords ("
+    " run_id TEXT NOT NULL,"
+    " position INTEGER NOT NULL,"
+    " keyword BLOB NOT NULL,"
+    " state INTEGER NOT NULL,"
+    " PRIMARY KEY (run_id, position))",
+    "DELETE FROM schema_version",
+    "INSERT INTO schema_version (version) VALUES (2)",
+};
+
+constexpr int kSchemaVersion = 2;
+
+// How long a call waits for another connection's write lock before it gives up.
+constexpr int kBusyWaitMs = 5000;
+
 constexpr int kFigureCount = kLastFigureColumn - kFirstFigureColumn + 1;
 
 const char* const kRunColumns =
-    "id, started_at, job, date_from, date_to, keywords, merge_mode, ending, row_count";
+    "id, started_at, job, date_from, date_to, keywords, merge_mode, ending, row_count, uuid,"
+    " shop, machine, user_name";
 
 // A prepared statement for one call; finalized on leaving scope.
 class Statement {
@@ -99,6 +143,10 @@ RunInfo readRunInfo(sqlite3_stmt* stmt) {
     info.mergeMode = sqlite3_column_int(stmt, 6) != 0;
     info.ending = static_cast<RunEnding>(sqlite3_column_int(stmt, 7));
     info.rowCount = sqlite3_column_int64(stmt, 8);
+    info.uuid = std::string(columnBytes(stmt, 9));
+    info.shop = Text(columnBytes(stmt, 10));
+    info.machine = Text(columnBytes(stmt, 11));
+    info.user = Text(columnBytes(stmt, 12));
     return info;
 }
 
@@ -145,6 +193,133 @@ std::string rowKey(std::string_view keyword, std::string_view place) {
 
 }  // namespace
 
+namespace {
+
+int execAll(sqlite3* db, const char* const* sql, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const int rc = sqlite3_exec(db, sql[i], nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+// One number from a query; `fallback` when it yields no row.
+int queryNumber(sqlite3* db, const char* sql, long long& value, long long fallback = 0) {
+    Statement q(db, sql);
+    if (!q.prepared()) return q.code();
+    value = q.step() == SQLITE_ROW ? sqlite3_column_int64(q.get(), 0) : fallback;
+    return q.code();
+}
+
+// Runs kept before they had an identity get one: a new UUID, the unnamed shop, this machine
+// and this user (the file was always local). The queue kept per page becomes runs that no copy
+// holds, so what it offered is still offered.
+int fillOlderData(sqlite3* db) {
+    std::vector<RunId> ids;
+    {
+        Statement q(db, "SELECT id FROM runs WHERE uuid IS NULL");
+        while (q.step() == SQLITE_ROW) ids.push_back(sqlite3_column_int64(q.get(), 0));
+        if (q.code() != SQLITE_OK) return q.code();
+    }
+    const Text shop = utf8ToGbk(kUnnamedShop), machine = thisMachine(), user = thisUser();
+    Statement fill(db,
+                   "UPDATE runs SET uuid = ?, shop = ?, machine = ?, user_name = ? WHERE id = ?");
+    if (!fill.prepared()) return fill.code();
+    for (RunId id : ids) {
+        const std::string uuid = newRunId();
+        bindText(fill.get(), 1, uuid);
+        bindText(fill.get(), 2, shop);
+        bindText(fill.get(), 3, machine);
+        bindText(fill.get(), 4, user);
+        sqlite3_bind_int64(fill.get(), 5, id);
+        if (fill.step() != SQLITE_DONE) return fill.code();
+        sqlite3_reset(fill.get());
+    }
+    long long oldQueue = 0;
+    int rc = queryNumber(db,
+                         "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                         " AND name = 'query_run_pages'",
+                         oldQueue);
+    if (rc != SQLITE_OK || oldQueue == 0) return rc;
+    // Pages go by row number: the old file kept them as text, the queue binds bytes.
+    std::vector<long long> pages;
+    {
+        Statement q(db, "SELECT rowid FROM query_run_pages ORDER BY saved_at");
+        while (q.step() == SQLITE_ROW) pages.push_back(sqlite3_column_int64(q.get(), 0));
+        if (q.code() != SQLITE_OK) return q.code();
+    }
+    for (long long page : pages) {
+        const std::string runId = newRunId();
+        Statement head(db,
+                       "INSERT INTO queue_runs (run_id, page, start_date, end_date, delay_ms,"
+                       " holder, holder_machine, holder_pid) SELECT ?, CAST(page AS BLOB),"
+                       " start_date, end_date, delay_ms, NULL, x'', 0 FROM query_run_pages"
+                       " WHERE rowid = ?");
+        bindText(head.get(), 1, runId);
+        sqlite3_bind_int64(head.get(), 2, page);
+        if (head.step() != SQLITE_DONE) return head.code();
+        Statement words(db,
+                        "INSERT INTO queue_keywords (run_id, position, keyword, state)"
+                        " SELECT ?, position, keyword, state FROM query_run_keywords"
+                        " WHERE page = (SELECT page FROM query_run_pages WHERE rowid = ?)");
+        bindText(words.get(), 1, runId);
+        sqlite3_bind_int64(words.get(), 2, page);
+        if (words.step() != SQLITE_DONE) return words.code();
+    }
+    return sqlite3_exec(db, "DROP TABLE query_run_keywords; DROP TABLE query_run_pages;", nullptr,
+                        nullptr, nullptr);
+}
+
+// Brings the writer's file to the current schema. A new file gets incremental auto-vacuum
+// before its first table; an older file without it is vacuumed into it once.
+int upgradeSchema(sqlite3* db) {
+    long long tables = 0;
+    int rc = queryNumber(db, "SELECT count(*) FROM sqlite_master", tables);
+    if (rc != SQLITE_OK) return rc;
+    if (tables == 0) {
+        rc = sqlite3_exec(db, "PRAGMA auto_vacuum=INCREMENTAL", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+    }
+    rc = sqlite3_exec(db,
+                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                      " PRAGMA foreign_keys=ON;",
+                      nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    const auto version = [&](long long& v) {
+        long long hasTable = 0;
+        int code = queryNumber(db,
+                               "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                               " AND name = 'schema_version'",
+                               hasTable);
+        v = 0;
+        if (code == SQLITE_OK && hasTable)
+            code = queryNumber(db, "SELECT max(version) FROM schema_version", v);
+        return code;
+    };
+    long long current = 0;
+    rc = version(current);
+    if (rc != SQLITE_OK || current >= kSchemaVersion) return rc;
+    rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    // Another copy may have upgraded the file while this one waited for the lock.
+    rc = version(current);
+    if (rc == SQLITE_OK && current < 1) rc = execAll(db, kStep1, std::size(kStep1));
+    if (rc == SQLITE_OK && current < 2) rc = execAll(db, kStep2, std::size(kStep2));
+    if (rc == SQLITE_OK && current < 2) rc = fillOlderData(db);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+    long long vacuumMode = 0;
+    rc = queryNumber(db, "PRAGMA auto_vacuum", vacuumMode);
+    if (rc == SQLITE_OK && vacuumMode == 0)
+        rc = sqlite3_exec(db, "PRAGMA auto_vacuum=INCREMENTAL; VACUUM;", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+}  // namespace
+
 SqliteHistoryStore::SqliteHistoryStore(const std::filesystem::path& file) {
     const std::u8string raw = file.u8string();
     const std::string path(raw.begin(), raw.end());
@@ -155,18 +330,10 @@ SqliteHistoryStore::SqliteHistoryStore(const std::filesystem::path& file) {
         if (rc != SQLITE_OK) return rc;
         sqlite3_extended_result_codes(db, 1);
         // Another copy of the program may be saving into the same file.
-        sqlite3_busy_timeout(db, 5000);
-        const char* pragmas = writer ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                                       " PRAGMA foreign_keys=ON;"
-                                     : "PRAGMA query_only=ON;";
-        rc = sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db, kBusyWaitMs);
+        rc = writer ? upgradeSchema(db)
+                    : sqlite3_exec(db, "PRAGMA query_only=ON;", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
-        if (writer) {
-            for (const char* sql : kSchema) {
-                rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-                if (rc != SQLITE_OK) return rc;
-            }
-        }
         // Reads the first pages: a file that is no database or a broken schema says so now.
         return sqlite3_exec(db, "SELECT count(*) FROM runs", nullptr, nullptr, nullptr);
     };
@@ -188,8 +355,9 @@ SqliteHistoryStore::SqliteHistoryStore(const std::filesystem::path& file) {
         if (rc == SQLITE_OK)
             rc = sqlite3_prepare_v3(writer_,
                                     "INSERT INTO runs (started_at, job, date_from, date_to,"
-                                    " keywords, merge_mode, ending, row_count, column_titles)"
-                                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                    " keywords, merge_mode, ending, row_count, column_titles,"
+                                    " uuid, shop, machine, user_name)"
+                                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                                     -1, SQLITE_PREPARE_PERSISTENT, &insertRun_, nullptr);
     }
     if (rc != SQLITE_OK) {
@@ -238,7 +406,9 @@ HistoryStatus SqliteHistoryStore::lastStatus() const {
 HistoryStatus SqliteHistoryStore::saveRun(const SavedRun& run, RunId* id) {
     if (!writer_) return openStatus_;
     std::lock_guard guard(writeMutex_);
-    int rc = sqlite3_exec(writer_, "BEGIN", nullptr, nullptr, nullptr);
+    // IMMEDIATE: the write lock first, waited for; a read before it could not be upgraded
+    // while another copy writes.
+    int rc = sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(writer_, rc);
     const auto rollBack = [&](int code) {
         HistoryStatus status = fail(writer_, code);
@@ -247,6 +417,25 @@ HistoryStatus SqliteHistoryStore::saveRun(const SavedRun& run, RunId* id) {
         sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
         return status;
     };
+
+    // A run comes once: saving it again (the same UUID) keeps the first.
+    const std::string uuid = run.info.uuid.empty() ? newRunId() : run.info.uuid;
+    RunId existing = 0;
+    {
+        Statement known(writer_, "SELECT id FROM runs WHERE uuid = ?");
+        bindText(known.get(), 1, uuid);
+        rc = known.step();
+        if (rc == SQLITE_ROW) existing = sqlite3_column_int64(known.get(), 0);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) rc = known.code();
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rollBack(rc);
+    if (existing) {
+        rc = sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rollBack(rc);
+        if (id) *id = existing;
+        remember({});
+        return {};
+    }
 
     const std::string keywords = packCells(run.info.keywords);
     const std::string titles = packCells(run.columnTitles);
@@ -260,6 +449,10 @@ HistoryStatus SqliteHistoryStore::saveRun(const SavedRun& run, RunId* id) {
     sqlite3_bind_int(s, 7, static_cast<int>(run.info.ending));
     sqlite3_bind_int64(s, 8, static_cast<sqlite3_int64>(run.rows.size()));
     bindText(s, 9, titles);
+    bindText(s, 10, uuid);
+    bindText(s, 11, run.info.shop);
+    bindText(s, 12, run.info.machine);
+    bindText(s, 13, run.info.user);
     rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) return rollBack(rc);
@@ -306,8 +499,9 @@ std::vector<RunInfo> SqliteHistoryStore::listRuns(const RunFilter& filter) {
     std::vector<RunInfo> runs;
     if (!reader_) return runs;
     std::lock_guard guard(readMutex_);
-    std::string sql = std::string("SELECT ") + kRunColumns + " FROM runs";
-    if (filter.job) sql += " WHERE job = ?";
+    std::string sql = std::string("SELECT ") + kRunColumns + " FROM runs WHERE 1 = 1";
+    if (filter.job) sql += " AND job = ?1";
+    if (!filter.shop.empty()) sql += " AND shop = ?2";
     sql += " ORDER BY started_at DESC, id DESC";
     Statement list(reader_, sql);
     if (!list.prepared()) {
@@ -315,6 +509,7 @@ std::vector<RunInfo> SqliteHistoryStore::listRuns(const RunFilter& filter) {
         return runs;
     }
     if (filter.job) sqlite3_bind_int(list.get(), 1, static_cast<int>(*filter.job));
+    if (!filter.shop.empty()) bindText(list.get(), 2, filter.shop);
 
     std::unordered_set<RunId> holdingKeyword;
     if (!filter.keyword.empty()) {
@@ -521,8 +716,224 @@ HistoryStatus SqliteHistoryStore::deleteRuns(const std::vector<RunId>& ids) {
         sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
         return status;
     }
+    // The freed pages go back to the file system: moved to the end and cut off, then the
+    // write-ahead log copied in and emptied so the file shrinks now, not at some later
+    // checkpoint. A failure here leaves the delete done and only the space kept.
+    sqlite3_exec(writer_, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
+    sqlite3_exec(writer_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     remember({});
     return {};
+}
+
+void SqliteHistoryStore::cancelReads() {
+    if (reader_) sqlite3_interrupt(reader_);
+}
+
+std::vector<RunId> SqliteHistoryStore::runsToSend() {
+    std::vector<RunId> ids;
+    if (!reader_) return ids;
+    std::lock_guard guard(readMutex_);
+    Statement q(reader_, "SELECT id FROM runs WHERE sent = 0 ORDER BY id");
+    while (q.step() == SQLITE_ROW) ids.push_back(sqlite3_column_int64(q.get(), 0));
+    if (q.code() != SQLITE_OK) {
+        fail(reader_, q.code());
+        return {};
+    }
+    return ids;
+}
+
+HistoryStatus SqliteHistoryStore::markSent(RunId id) {
+    if (!writer_) return openStatus_;
+    std::lock_guard guard(writeMutex_);
+    Statement update(writer_, "UPDATE runs SET sent = 1 WHERE id = ?");
+    sqlite3_bind_int64(update.get(), 1, id);
+    if (update.step() != SQLITE_DONE) return fail(writer_, update.code());
+    return {};
+}
+
+namespace {
+
+QueuedKeywordState stateOfNumber(long long n) {
+    return n == 1   ? QueuedKeywordState::Done
+           : n == 2 ? QueuedKeywordState::Failed
+                    : QueuedKeywordState::Pending;
+}
+
+}  // namespace
+
+HistoryStatus SqliteHistoryStore::queueBegin(const std::string& page, const StoredRun& run,
+                                             const QueueHolder& holder, const StoredRun* replaces,
+                                             bool* taken) {
+    if (taken) *taken = false;
+    if (!writer_) return openStatus_;
+    std::lock_guard guard(writeMutex_);
+    // IMMEDIATE: the write lock is waited for here, once, and the take-over below reads and
+    // deletes under it.
+    int rc = sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(writer_, rc);
+    const auto rollBack = [&](int code) {
+        HistoryStatus status = fail(writer_, code);
+        sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return status;
+    };
+    const auto runStep = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
+        Statement st(writer_, sql);
+        if (!st.prepared()) return st.code();
+        bind(st.get());
+        return st.step() == SQLITE_DONE ? SQLITE_OK : st.code();
+    };
+    if (replaces) {
+        rc = runStep("DELETE FROM queue_runs WHERE run_id = ?1 AND holder IS ?2",
+                     [&](sqlite3_stmt* st) {
+                         bindText(st, 1, replaces->runId);
+                         if (replaces->holder.empty())
+                             sqlite3_bind_null(st, 2);
+                         else
+                             bindText(st, 2, replaces->holder);
+                     });
+        if (rc != SQLITE_OK) return rollBack(rc);
+        if (sqlite3_changes(writer_) == 0) {
+            sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (taken) *taken = true;
+            remember({});
+            return {};
+        }
+        rc = runStep("DELETE FROM queue_keywords WHERE run_id = ?1",
+                     [&](sqlite3_stmt* st) { bindText(st, 1, replaces->runId); });
+        if (rc != SQLITE_OK) return rollBack(rc);
+    }
+    // The page's runs that ended are replaced by the new one; runs a copy still holds (or left
+    // behind when it was killed) stay until continued.
+    rc = runStep(
+        "DELETE FROM queue_keywords WHERE run_id IN"
+        " (SELECT run_id FROM queue_runs WHERE page = ?1 AND holder IS NULL)",
+        [&](sqlite3_stmt* st) { bindText(st, 1, page); });
+    if (rc == SQLITE_OK)
+        rc = runStep("DELETE FROM queue_runs WHERE page = ?1 AND holder IS NULL",
+                     [&](sqlite3_stmt* st) { bindText(st, 1, page); });
+    if (rc == SQLITE_OK)
+        rc = runStep(
+            "INSERT INTO queue_runs (run_id, page, start_date, end_date, delay_ms, holder,"
+            " holder_machine, holder_pid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+            [&](sqlite3_stmt* st) {
+                bindText(st, 1, run.runId);
+                bindText(st, 2, page);
+                bindText(st, 3, run.dates.start);
+                bindText(st, 4, run.dates.end);
+                sqlite3_bind_int(st, 5, run.delayMs);
+                bindText(st, 6, holder.session);
+                bindText(st, 7, holder.machine);
+                sqlite3_bind_int64(st, 8, holder.pid);
+            });
+    if (rc != SQLITE_OK) return rollBack(rc);
+    {
+        Statement insert(writer_,
+                         "INSERT INTO queue_keywords (run_id, position, keyword, state)"
+                         " VALUES (?1, ?2, ?3, ?4)");
+        if (!insert.prepared()) return rollBack(insert.code());
+        for (std::size_t i = 0; i < run.keywords.size(); ++i) {
+            bindText(insert.get(), 1, run.runId);
+            sqlite3_bind_int64(insert.get(), 2, static_cast<sqlite3_int64>(i));
+            bindText(insert.get(), 3, run.keywords[i]);
+            const QueuedKeywordState state =
+                i < run.states.size() ? run.states[i] : QueuedKeywordState::Pending;
+            sqlite3_bind_int(insert.get(), 4, static_cast<int>(state));
+            if (insert.step() != SQLITE_DONE) return rollBack(insert.code());
+            sqlite3_reset(insert.get());
+        }
+    }
+    rc = sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rollBack(rc);
+    remember({});
+    return {};
+}
+
+HistoryStatus SqliteHistoryStore::queueMark(const std::string& runId, std::size_t position,
+                                            QueuedKeywordState state) {
+    if (!writer_) return openStatus_;
+    std::lock_guard guard(writeMutex_);
+    Statement update(writer_,
+                     "UPDATE queue_keywords SET state = ?1 WHERE run_id = ?2 AND position = ?3");
+    if (!update.prepared()) return fail(writer_, update.code());
+    sqlite3_bind_int(update.get(), 1, static_cast<int>(state));
+    bindText(update.get(), 2, runId);
+    sqlite3_bind_int64(update.get(), 3, static_cast<sqlite3_int64>(position));
+    if (update.step() != SQLITE_DONE) return fail(writer_, update.code());
+    remember({});
+    return {};
+}
+
+HistoryStatus SqliteHistoryStore::queueRelease(const std::string& runId) {
+    if (!writer_) return openStatus_;
+    std::lock_guard guard(writeMutex_);
+    Statement update(writer_, "UPDATE queue_runs SET holder = NULL WHERE run_id = ?1");
+    if (!update.prepared()) return fail(writer_, update.code());
+    bindText(update.get(), 1, runId);
+    if (update.step() != SQLITE_DONE) return fail(writer_, update.code());
+    remember({});
+    return {};
+}
+
+std::optional<std::vector<QueuedRun>> SqliteHistoryStore::queuedRuns(const std::string& page,
+                                                                     HistoryStatus* status) {
+    const auto failed = [&](int code,
+                            bool ownWords = false) -> std::optional<std::vector<QueuedRun>> {
+        const HistoryStatus s = fail(ownWords ? nullptr : reader_, code);
+        if (status) *status = s;
+        return std::nullopt;
+    };
+    if (!reader_) {
+        if (status) *status = openStatus_;
+        return std::nullopt;
+    }
+    std::lock_guard guard(readMutex_);
+    // One read transaction: the heads and their keywords from the same moment.
+    sqlite3_exec(reader_, "BEGIN", nullptr, nullptr, nullptr);
+    struct EndRead {
+        sqlite3* db;
+        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    } endRead{reader_};
+    std::vector<QueuedRun> runs;
+    {
+        Statement heads(reader_,
+                        "SELECT run_id, start_date, end_date, delay_ms, holder, holder_machine,"
+                        " holder_pid FROM queue_runs WHERE page = ?1 ORDER BY kept_no DESC");
+        if (!heads.prepared()) return failed(heads.code());
+        bindText(heads.get(), 1, page);
+        while (heads.step() == SQLITE_ROW) {
+            sqlite3_stmt* h = heads.get();
+            QueuedRun& q = runs.emplace_back();
+            q.run.runId = std::string(columnBytes(h, 0));
+            q.run.dates = {Text(columnBytes(h, 1)), Text(columnBytes(h, 2))};
+            q.run.delayMs = sqlite3_column_int(h, 3);
+            q.holder.session = std::string(columnBytes(h, 4));
+            q.run.holder = q.holder.session;
+            q.holder.machine = Text(columnBytes(h, 5));
+            q.holder.pid = sqlite3_column_int64(h, 6);
+        }
+        // Every step's result counts: a read that stops early is an error, never a short list.
+        if (heads.code() != SQLITE_OK) return failed(heads.code());
+    }
+    Statement words(reader_,
+                    "SELECT position, keyword, state FROM queue_keywords WHERE run_id = ?1"
+                    " ORDER BY position");
+    if (!words.prepared()) return failed(words.code());
+    for (QueuedRun& q : runs) {
+        sqlite3_reset(words.get());
+        bindText(words.get(), 1, q.run.runId);
+        while (words.step() == SQLITE_ROW) {
+            sqlite3_stmt* w = words.get();
+            // Positions run 0, 1, 2 ... without a gap; anything else is a damaged queue.
+            if (sqlite3_column_int64(w, 0) != static_cast<sqlite3_int64>(q.run.keywords.size()))
+                return failed(SQLITE_CORRUPT, true);
+            q.run.keywords.emplace_back(columnBytes(w, 1));
+            q.run.states.push_back(stateOfNumber(sqlite3_column_int64(w, 2)));
+        }
+        if (words.code() != SQLITE_OK) return failed(words.code());
+    }
+    remember({});
+    if (status) *status = {};
+    return runs;
 }
 
 }  // namespace korvalo::history

@@ -1,9 +1,12 @@
-// The history in one SQLite file (history.sqlite3 in the data folder), through the C library.
+// The history and the unfinished-query queue in one SQLite file (history.sqlite3 in the data
+// folder), through the C library. This file and its .cpp hold all of SQLite's dialect.
 //
 // The file is in WAL mode, so the window reads while a run is being saved and a process that
 // dies mid-save leaves every earlier run whole. Each run is saved in one transaction. Rows
 // keep their cells byte for byte (GBK, as the list showed them) and every figure cell also as
-// a number. An index on (keyword, run) serves "one keyword over time".
+// a number. An index on (keyword, run) serves "one keyword over time". Deleted runs give their
+// space back (incremental auto-vacuum). The schema carries its version and is upgraded in
+// place when an older file is opened.
 //
 // Two connections: one for writing (save, delete), one for reading (the window's questions);
 // each is used by one thread at a time under its own mutex.
@@ -38,6 +41,18 @@ class SqliteHistoryStore final : public HistoryStore {
     RunComparison compareRuns(RunId older, RunId newer, int column) override;
     HistoryStatus deleteRuns(const std::vector<RunId>& ids) override;
     HistoryStatus lastStatus() const override;
+    void cancelReads() override;
+    std::vector<RunId> runsToSend() override;
+    HistoryStatus markSent(RunId id) override;
+
+    HistoryStatus queueBegin(const std::string& page, const StoredRun& run,
+                             const QueueHolder& holder, const StoredRun* replaces,
+                             bool* taken) override;
+    HistoryStatus queueMark(const std::string& runId, std::size_t position,
+                            QueuedKeywordState state) override;
+    HistoryStatus queueRelease(const std::string& runId) override;
+    std::optional<std::vector<QueuedRun>> queuedRuns(const std::string& page,
+                                                     HistoryStatus* status) override;
 
   private:
     HistoryStatus fail(sqlite3* db, int code);

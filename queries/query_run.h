@@ -29,6 +29,10 @@ struct RunPlan {
     std::vector<KeywordTask> tasks;
     DateRange dates;
     int delayMs = 0;
+    // The kept run whose keywords these are ("" for new keywords), and the copy that held it
+    // when it was read: running the plan takes that run over.
+    std::string takesOver;
+    std::string takesOverHolder;
 };
 
 RunPlan planOfKeywords(const std::vector<Text>& keywords, const DateRange& dates, int delayMs);
@@ -41,9 +45,18 @@ class QueryRun {
   public:
     using Progress = std::function<void(const RunProgress&)>;
 
-    // `store` (may be null) keeps the run under `page` from now on, replacing what was kept
-    // for the page before.
+    // `store` (may be null) keeps the run as the newest of `page` from now on; a plan that
+    // continues a kept run takes that run over first.
     QueryRun(RunPlan plan, UnfinishedRuns* store, std::string page, Progress progress = {});
+    // Lets the queue know the run has ended here.
+    ~QueryRun();
+    QueryRun(const QueryRun&) = delete;
+    QueryRun& operator=(const QueryRun&) = delete;
+
+    // The kept run the plan continues was taken over by another copy since it was offered:
+    // its keywords must not be asked here.
+    bool takenElsewhere() const { return taken_; }
+    const std::string& runId() const { return runId_; }
 
     const RunPlan& plan() const { return plan_; }
     std::size_t size() const { return plan_.tasks.size(); }
@@ -65,14 +78,16 @@ class QueryRun {
     RunPlan unfinishedPlan() const;
 
   private:
-    void keep(std::size_t i, KeywordState state);
+    void keep(std::size_t i, QueuedKeywordState state);
 
     RunPlan plan_;
-    UnfinishedRuns* store_;
+    UnfinishedRuns* store_;  // null while the run is not kept
     std::string page_;
     Progress progress_;
+    std::string runId_;
+    bool taken_ = false;
     mutable std::mutex mutex_;
-    std::vector<KeywordState> states_;
+    std::vector<QueuedKeywordState> states_;
     std::vector<KeywordTask> rest_;  // per keyword: where a retry or a continued run takes it up
 };
 

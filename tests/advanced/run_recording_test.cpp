@@ -97,14 +97,23 @@ TEST_F(RunRecordingTest, RetryAndContinueRunsAreKeptWithTheKeywordsTheyAsked) {
 // and the start-up offer in the status label drops each page as it is continued.
 TEST_F(RunRecordingTest, ContinueOfferedAfterARestartIsKeptAndItsOfferCleared) {
     {
-        UnfinishedRuns left(historyDatabaseFile(folder));
+        // What a copy that has ended left in the queue: kept, then let go.
+        UnfinishedRuns& left = *service->runQueue();
         const DateRange dates{"2016-3-9", "2016-3-9"};
-        ASSERT_TRUE(left.begin(
-            "regional", {dates, 0, {"r1", "r2"}, {KeywordState::Done, KeywordState::Pending}}));
-        ASSERT_TRUE(left.begin("related", {dates, 0, {"s1"}, {KeywordState::Pending}}));
+        const StoredRun regional{dates,
+                                 0,
+                                 {"r1", "r2"},
+                                 {QueuedKeywordState::Done, QueuedKeywordState::Pending},
+                                 newRunId(),
+                                 {}};
+        const StoredRun related{dates, 0, {"s1"}, {QueuedKeywordState::Pending}, newRunId(), {}};
+        ASSERT_EQ(left.begin("regional", regional), QueueBegin::Kept);
+        ASSERT_EQ(left.begin("related", related), QueueBegin::Kept);
+        left.release(regional.runId);
+        left.release(related.runId);
     }
     AdvancedWindow restarted(clock);
-    registerQueryJobs(restarted, folder);
+    registerQueryJobs(restarted, service->runQueue());
     history::recordRunsOf(restarted, *service);
     restarted.show();
     std::vector<std::string> shown;

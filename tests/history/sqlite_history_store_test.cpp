@@ -22,15 +22,17 @@
 #include "history/history_service.h"
 #include "history/sqlite_history_store.h"
 #include "history_test_runs.h"
+#include "same_run.h"
 
 namespace korvalo::history {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::expectSameRun;
 using testing::generatedRelatedRun;
 using testing::runOf;
 
-Text gbk(const char* utf8) {
+[[maybe_unused]] Text gbk(const char* utf8) {
     return utf8ToGbk(utf8);
 }
 
@@ -57,21 +59,6 @@ class HistoryStoreTest : public ::testing::Test {
     fs::path folder;
 };
 
-void expectSameRun(const SavedRun& expected, const SavedRun& actual) {
-    EXPECT_EQ(expected.info.startedAt, actual.info.startedAt);
-    EXPECT_EQ(expected.info.job, actual.info.job);
-    EXPECT_EQ(expected.info.dateFrom, actual.info.dateFrom);
-    EXPECT_EQ(expected.info.dateTo, actual.info.dateTo);
-    EXPECT_EQ(expected.info.keywords, actual.info.keywords);
-    EXPECT_EQ(expected.info.mergeMode, actual.info.mergeMode);
-    EXPECT_EQ(expected.info.ending, actual.info.ending);
-    EXPECT_EQ(static_cast<long long>(expected.rows.size()), actual.info.rowCount);
-    EXPECT_EQ(expected.columnTitles, actual.columnTitles);
-    ASSERT_EQ(expected.rows.size(), actual.rows.size());
-    for (std::size_t r = 0; r < expected.rows.size(); ++r)
-        ASSERT_EQ(expected.rows[r], actual.rows[r]) << "row " << r;
-}
-
 TEST(HistoryRowsTest, FigureCellsReadAsNumbersOnlyWhenWholeNumbers) {
     const struct {
         const char* cell;
@@ -82,159 +69,6 @@ TEST(HistoryRowsTest, FigureCellsReadAsNumbersOnlyWhenWholeNumbers) {
         {"inf", {}},    {"nan", {}},   {"1,234", {}},    {"--1", {}},    {"1.2.3", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(figureValue(c.cell), c.value) << c.cell;
-}
-
-TEST_F(HistoryStoreTest, GbkRowsComeBackByteForByteAfterReopening) {
-    // Cells as the lists hold them: GBK words, the euro byte, the user-defined area, full-width
-    // and trailing blanks, empty cells, a cell with a tab and line breaks, figures with "%".
-    std::vector<std::vector<Text>> rows = {
-        {"1", gbk("连衣裙 夏季"), "12345", "0.35", "1.2%", "3.4%", "0.87", "77"},
-        {"2", Text("\x80\xAA\xA1\xFE\x50 ", 6), "", "-", gbk("　全角　"), "a\tb\r\nc", "", ""},
-        {"3", gbk("男装"), "0", "0", "0.0%", "0.0%", "0", ""},
-    };
-    SavedRun run = runOf(HistoryJob::Related, "2016-03-10 09:30:00", rows);
-    run.info.keywords = {gbk("连衣裙"), Text("\x80", 1), ""};
-    run.info.ending = RunEnding::LoginExpired;
-    run.info.mergeMode = true;
-    RunId id = 0;
-    {
-        SqliteHistoryStore store(file());
-        ASSERT_TRUE(store.openStatus().ok()) << store.openStatus().detail;
-        id = save(store, run);
-    }
-    SqliteHistoryStore reopened(file());
-    const std::optional<SavedRun> back = reopened.openRun(id);
-    ASSERT_TRUE(back);
-    expectSameRun(run, *back);
-    EXPECT_FALSE(reopened.openRun(id + 1));
-}
-
-TEST_F(HistoryStoreTest, SeriesFollowsOneKeywordThroughRunsOfItsJob) {
-    SqliteHistoryStore store(file());
-    const Text word = gbk("连衣裙");
-    const auto batchRow = [&](const Text& keyword, const char* impression) {
-        std::vector<Text> row(30, "0");
-        row[0] = "1";
-        row[1] = keyword;
-        row[3] = impression;
-        return row;
-    };
-    const RunId later = save(store, runOf(HistoryJob::Batch, "2016-03-12 08:00:00",
-                                          {batchRow(gbk("别的"), "5"), batchRow(word, "300"),
-                                           batchRow(word, "999")}));  // listed twice: first
-    const RunId earlier =
-        save(store, runOf(HistoryJob::Batch, "2016-03-10 08:00:00", {batchRow(word, "100")}));
-    save(store, runOf(HistoryJob::Batch, "2016-03-11 08:00:00", {batchRow(gbk("别的"), "7")}));
-    const RunId noNumber =
-        save(store, runOf(HistoryJob::Batch, "2016-03-13 08:00:00", {batchRow(word, "-")}));
-    // Same keyword in a related run: not part of the batch series.
-    save(store, runOf(HistoryJob::Related, "2016-03-11 09:00:00",
-                      {{"1", word, "50", "1", "1", "1", "1", "1"}}));
-
-    const std::vector<SeriesPoint> points = store.keywordSeries(HistoryJob::Batch, word, 3);
-    ASSERT_EQ(points.size(), 3u);
-    EXPECT_EQ(points[0].runId, earlier);
-    EXPECT_EQ(points[0].value, 100);
-    EXPECT_EQ(points[1].runId, later);
-    EXPECT_EQ(points[1].value, 300);
-    EXPECT_EQ(points[1].shown, "300");
-    EXPECT_EQ(points[2].runId, noNumber);
-    EXPECT_FALSE(points[2].value);
-    EXPECT_EQ(points[2].shown, "-");
-    // Columns outside the job's figures give nothing.
-    EXPECT_TRUE(store.keywordSeries(HistoryJob::Batch, word, 1).empty());
-    EXPECT_TRUE(store.keywordSeries(HistoryJob::Related, word, 8).empty());
-
-    // Regional rows are found by the keyword cell and carry their province.
-    save(store, runOf(HistoryJob::Regional, "2016-03-10 10:00:00",
-                      {{"1", gbk("浙江"), "10", "2", "1.5%", "0.5%", "0.9", word},
-                       {"2", gbk("广东"), "20", "4", "2.5%", "0.5%", "1.1", word}}));
-    const std::vector<SeriesPoint> provinces = store.keywordSeries(HistoryJob::Regional, word, 4);
-    ASSERT_EQ(provinces.size(), 2u);
-    EXPECT_EQ(provinces[0].place, gbk("浙江"));
-    EXPECT_EQ(provinces[0].value, 1.5);
-    EXPECT_EQ(provinces[1].place, gbk("广东"));
-    EXPECT_EQ(provinces[1].shown, "2.5%");
-}
-
-TEST_F(HistoryStoreTest, ComparingTwoRunsPairsKeysAndNamesNewAndGoneWords) {
-    SqliteHistoryStore store(file());
-    const auto row = [](const char* word, const char* price) {
-        return std::vector<Text>{"", gbk(word), "1", "1", "1", "1", price, "1"};
-    };
-    const RunId older = save(store, runOf(HistoryJob::Related, "2016-03-01 09:00:00",
-                                          {row("甲", "1.5"), row("乙", "2"), row("丙", "0.5")}));
-    const RunId newer =
-        save(store, runOf(HistoryJob::Related, "2016-03-08 09:00:00",
-                          {row("丁", "3"), row("乙", "2.5"), row("甲", "1.2"), row("甲", "9")}));
-    const RunComparison c = store.compareRuns(older, newer, 6);
-    ASSERT_EQ(c.rows.size(), 2u);
-    EXPECT_EQ(c.rows[0].keyword, gbk("乙"));
-    EXPECT_EQ(c.rows[0].oldValue, 2);
-    EXPECT_EQ(c.rows[0].newValue, 2.5);
-    EXPECT_EQ(c.rows[1].keyword, gbk("甲"));
-    EXPECT_EQ(c.rows[1].oldShown, "1.5");
-    EXPECT_EQ(c.rows[1].newShown, "1.2");
-    ASSERT_EQ(c.added.size(), 1u);
-    EXPECT_EQ(c.added[0].keyword, gbk("丁"));
-    ASSERT_EQ(c.gone.size(), 1u);
-    EXPECT_EQ(c.gone[0].keyword, gbk("丙"));
-
-    // Regional rows pair by keyword and province.
-    const auto province = [](const char* name, const char* clicks) {
-        return std::vector<Text>{"", gbk(name), "1", clicks, "1%", "1%", "1", gbk("甲")};
-    };
-    const RunId r1 = save(store, runOf(HistoryJob::Regional, "2016-03-01 09:00:00",
-                                       {province("浙江", "5"), province("广东", "6")}));
-    const RunId r2 = save(store, runOf(HistoryJob::Regional, "2016-03-02 09:00:00",
-                                       {province("广东", "8"), province("浙江", "4")}));
-    const RunComparison regional = store.compareRuns(r1, r2, 3);
-    ASSERT_EQ(regional.rows.size(), 2u);
-    EXPECT_EQ(regional.rows[0].place, gbk("广东"));
-    EXPECT_EQ(regional.rows[0].oldValue, 6);
-    EXPECT_EQ(regional.rows[0].newValue, 8);
-    EXPECT_TRUE(regional.added.empty() && regional.gone.empty());
-
-    // Runs of different jobs are not compared.
-    const RunComparison mixed = store.compareRuns(older, r2, 3);
-    EXPECT_TRUE(mixed.rows.empty() && mixed.added.empty() && mixed.gone.empty());
-    EXPECT_FALSE(store.lastStatus().ok());
-}
-
-TEST_F(HistoryStoreTest, RunListFiltersByJobAndKeywordAndDeleteTakesTheRows) {
-    SqliteHistoryStore store(file());
-    SavedRun a = runOf(HistoryJob::Batch, "2016-03-01 09:00:00",
-                       {{"1", gbk("羽绒服"), "1"}, {"2", gbk("棉衣"), "2"}});
-    a.info.keywords = {gbk("羽绒服"), gbk("棉衣")};
-    SavedRun b = runOf(HistoryJob::Related, "2016-03-02 09:00:00", {{"1", gbk("长款羽绒服")}});
-    b.info.keywords = {gbk("冬装")};
-    SavedRun c = runOf(HistoryJob::Batch, "2016-03-03 09:00:00", {{"1", gbk("毛衣")}});
-    c.info.keywords = {gbk("毛衣")};
-    const RunId ia = save(store, a), ib = save(store, b), ic = save(store, c);
-
-    const auto ids = [&](const RunFilter& f) {
-        std::vector<RunId> out;
-        for (const RunInfo& info : store.listRuns(f)) out.push_back(info.id);
-        return out;
-    };
-    EXPECT_EQ(ids({}), (std::vector<RunId>{ic, ib, ia}));  // newest first
-    EXPECT_EQ(ids({HistoryJob::Batch, {}}), (std::vector<RunId>{ic, ia}));
-    EXPECT_EQ(ids({{}, gbk("羽绒")}), (std::vector<RunId>{ia}));        // typed keyword
-    EXPECT_EQ(ids({{}, gbk("长款羽绒服")}), (std::vector<RunId>{ib}));  // a row's keyword
-    EXPECT_EQ(ids({HistoryJob::Related, gbk("棉衣")}), std::vector<RunId>{});
-    EXPECT_EQ(store.listRuns({})[2].rowCount, 2);
-
-    ASSERT_TRUE(store.deleteRuns({ia, ic}).ok());
-    EXPECT_EQ(ids({}), (std::vector<RunId>{ib}));
-    EXPECT_TRUE(store.keywordSeries(HistoryJob::Batch, gbk("棉衣"), 2).empty());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file().string().c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* count = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM run_rows", -1, &count, nullptr);
-    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(count, 0), 1);  // only b's row is left
-    sqlite3_finalize(count);
-    sqlite3_close(db);
 }
 
 TEST_F(HistoryStoreTest, FileThatIsNoDatabaseTurnsHistoryOffWithOneMessage) {

@@ -6,7 +6,10 @@
 //   query_run_child continue          presses that page's "继续未完成的查询"
 //
 // Prints "offered: " and the status label as the window opened, then "ended: " and the status
-// label when its runs have ended, and exits (2 when nothing was offered to continue).
+// label when its runs have ended, and exits (2 when nothing was offered to continue). What the
+// history tells the user comes out as "message: " lines. The runs are kept as the program keeps
+// them (the history's store in the data folder; KORVALO_HISTORY=off keeps them in memory).
+// CHILD_DELAY picks the page's delay (default 1: "延时3秒").
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -20,8 +23,10 @@
 #include "advanced/advanced_window.h"
 #include "advanced/query_jobs_wiring.h"
 #include "advanced/run_panel.h"
+#include "history/history_service.h"
 #include "login/session.h"
 #include "text/clock.h"
+#include "text/code_page.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -31,9 +36,15 @@ int main(int argc, char** argv) {
     s.sessionToken = "tkc0ffee";
     s.sessionCookie = "cookie2=c0ffee;";
 
+    korvalo::history::HistoryService history(
+        dataRoot, korvalo::history::historySettingOn(std::getenv("KORVALO_HISTORY")),
+        [](const korvalo::Text& message) {
+            std::printf("message: %s\n", korvalo::gbkToUtf8(message).c_str());
+            std::fflush(stdout);
+        });
     static const korvalo::SystemClock clock;
     korvalo::AdvancedWindow window(clock);
-    korvalo::registerQueryJobs(window, dataRoot);
+    korvalo::registerQueryJobs(window, history.runQueue());
     window.show();
     QCoreApplication::processEvents();
     const auto label = [&] {
@@ -47,7 +58,9 @@ int main(int argc, char** argv) {
         for (int i = 2; i < argc; ++i) keywords << QString::fromUtf8(argv[i]);
         window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框8"))
             ->setPlainText(keywords.join(QLatin1Char('\n')));
-        window.findChild<QComboBox*>(QStringLiteral("组合框15"))->setCurrentIndex(1);
+        const char* delay = std::getenv("CHILD_DELAY");
+        window.findChild<QComboBox*>(QStringLiteral("组合框15"))
+            ->setCurrentIndex(delay ? std::atoi(delay) : 1);
         window.findChild<QPushButton*>(QStringLiteral("按钮8"))->click();
     } else {
         QPushButton* resume = window.page(0)->findChild<korvalo::RunPanel*>()->continueButton();

@@ -3,18 +3,17 @@
 // delays, the run record in the data folder's database and the time line under the bar.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <set>
 #include <thread>
 
 #include "queries/failure_reasons.h"
+#include "queries/memory_run_queue.h"
 #include "queries/progress_text.h"
 #include "queries/query_run.h"
 #include "queries/report_exchange.h"
 #include "queries/request_pacing.h"
-#include "queries/unfinished_runs.h"
 #include "text/code_page.h"
 #include "text/url_coding.h"
 #include "tools/simulator.h"
@@ -29,22 +28,6 @@ Text gbk(const std::string& utf8) {
 std::string utf8(const Text& text) {
     return gbkToUtf8(text);
 }
-
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("korvalo-runs-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // What the platform does -> what the run makes of it, over real exchanges with the simulator.
 TEST(ReplyCheck, SimulatorMisbehaviourIsToldApart) {
@@ -172,118 +155,54 @@ TEST(RequestPacing, SpreadAroundTheChosenDelayAndDoubledAfterSignals) {
     EXPECT_EQ(none.baseMs(), kDelayAfterSignalMs);
 }
 
-TEST(UnfinishedRuns, KeepsEveryKeywordByteForByteAcrossConnections) {
-    ScratchFolder folder;
-    const auto file = historyDatabaseFile(folder.path());
-    const std::vector<Text> keywords = {gbk("连衣裙"), "", gbk("T恤 女"), std::string("a\0b", 3)};
-    {
-        UnfinishedRuns store(file);
-        ASSERT_TRUE(store.ok());
-        StoredRun run{{"2016-3-3", "2016-3-9"}, 3000, keywords, {}};
-        ASSERT_TRUE(store.begin("batch", run));
-        ASSERT_TRUE(store.mark("batch", 0, KeywordState::Done));
-        ASSERT_TRUE(store.mark("batch", 2, KeywordState::Failed));
-        ASSERT_TRUE(store.begin("regional", {{"", ""}, 0, {gbk("x")}, {}}));
-    }
-    // Another connection (another part of the program, another copy) reads the same file.
-    UnfinishedRuns again(file);
-    const auto batch = again.load("batch");
-    ASSERT_TRUE(batch.has_value());
-    EXPECT_EQ(batch->dates.start, "2016-3-3");
-    EXPECT_EQ(batch->dates.end, "2016-3-9");
-    EXPECT_EQ(batch->delayMs, 3000);
-    EXPECT_EQ(batch->keywords, keywords);
-    EXPECT_EQ(batch->states,
-              (std::vector<KeywordState>{KeywordState::Done, KeywordState::Pending,
-                                         KeywordState::Failed, KeywordState::Pending}));
-    const RunPlan left = unfinishedPlanOf(*batch);
-    ASSERT_EQ(left.tasks.size(), 2u);
-    EXPECT_EQ(left.tasks[0].keyword, "");
-    EXPECT_EQ(left.tasks[1].keyword, keywords[3]);
-    ASSERT_EQ(failedPlanOf(*batch).tasks.size(), 1u);
-
-    // A new run of a page replaces only that page's run.
-    ASSERT_TRUE(again.begin("batch", {{"", ""}, 0, {gbk("y")}, {}}));
-    EXPECT_EQ(again.load("batch")->keywords, std::vector<Text>{gbk("y")});
-    EXPECT_EQ(again.load("regional")->keywords, std::vector<Text>{gbk("x")});
-    ASSERT_TRUE(again.erase("regional"));
-    EXPECT_FALSE(again.load("regional").has_value());
-
-    // The file is in WAL mode, so other connections read while one writes.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode;", -1, &stmt, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-}
-
-TEST(UnfinishedRuns, ConcurrentWritersOfOneFileLoseNothing) {
-    ScratchFolder folder;
-    const auto file = historyDatabaseFile(folder.path());
-    std::vector<Text> words;
-    for (int i = 0; i < 200; ++i) words.push_back("k" + std::to_string(i));
-    UnfinishedRuns first(file);
-    UnfinishedRuns second(file);
-    ASSERT_TRUE(first.begin("regional", {{}, 0, words, {}}));
-    ASSERT_TRUE(second.begin("related", {{}, 0, words, {}}));
-    std::thread a([&] {
-        for (std::size_t i = 0; i < words.size(); ++i)
-            EXPECT_TRUE(first.mark("regional", i, KeywordState::Done));
-    });
-    std::thread b([&] {
-        for (std::size_t i = 0; i < words.size(); i += 2)
-            EXPECT_TRUE(second.mark("related", i, KeywordState::Failed));
-    });
-    a.join();
-    b.join();
-    EXPECT_TRUE(unfinishedPlanOf(*second.load("regional")).tasks.empty());
-    EXPECT_EQ(failedPlanOf(*first.load("related")).tasks.size(), 100u);
-    EXPECT_EQ(unfinishedPlanOf(*first.load("related")).tasks.size(), 100u);
-}
-
-TEST(UnfinishedRuns, AFolderThatCannotHoldTheFileKeepsNothingQuietly) {
-    UnfinishedRuns store("/proc/no-such-folder/history.sqlite3");
-    EXPECT_FALSE(store.ok());
-    EXPECT_FALSE(store.begin("batch", {{}, 0, {"a"}, {}}));
-    EXPECT_FALSE(store.load("batch").has_value());
-}
-
 TEST(QueryRun, KeepsWhatIsLeftAndWhatFailedAsItGoes) {
-    ScratchFolder folder;
-    UnfinishedRuns store(historyDatabaseFile(folder.path()));
+    MemoryRunQueue store;
     std::vector<std::pair<long long, long long>> progress;
-    QueryRun run(planOfKeywords({"a", "b", "c", "d"}, {"2016-3-9", "2016-3-9"}, 5000), &store,
-                 "batch", [&](const RunProgress& p) { progress.emplace_back(p.done, p.total); });
-    run.done(0);
-    run.publishProgress();
-    run.failed(1, {"b", 2, 42});  // the second request of b failed; its row is 42
-    run.partDone(2, {"c", 2, 43});
-    run.publishProgress();
+    std::string runId;
+    {
+        QueryRun run(planOfKeywords({"a", "b", "c", "d"}, {"2016-3-9", "2016-3-9"}, 5000), &store,
+                     "batch",
+                     [&](const RunProgress& p) { progress.emplace_back(p.done, p.total); });
+        runId = run.runId();
+        run.done(0);
+        run.publishProgress();
+        run.failed(1, {"b", 2, 42});  // the second request of b failed; its row is 42
+        run.partDone(2, {"c", 2, 43});
+        run.publishProgress();
+        // Held while it runs: not offered to anyone.
+        EXPECT_FALSE(store.load("batch").has_value());
 
-    EXPECT_EQ(progress, (std::vector<std::pair<long long, long long>>{{1, 4}, {2, 4}}));
-    EXPECT_EQ(run.failedCount(), 1);
-    const RunPlan retry = run.retryPlan();
-    ASSERT_EQ(retry.tasks.size(), 1u);
-    EXPECT_EQ(retry.tasks[0].firstRequest, 2);
-    EXPECT_EQ(retry.tasks[0].row, 42u);
-    EXPECT_EQ(retry.delayMs, 5000);
-    EXPECT_EQ(retry.dates.start, "2016-3-9");
-    const RunPlan rest = run.unfinishedPlan();
-    ASSERT_EQ(rest.tasks.size(), 2u);
-    EXPECT_EQ(rest.tasks[0].keyword, "c");
-    EXPECT_EQ(rest.tasks[0].firstRequest, 2);
-    EXPECT_EQ(rest.tasks[1].keyword, "d");
-
-    // What the data folder holds after a crash at this point: c and d are still to ask.
+        EXPECT_EQ(progress, (std::vector<std::pair<long long, long long>>{{1, 4}, {2, 4}}));
+        EXPECT_EQ(run.failedCount(), 1);
+        const RunPlan retry = run.retryPlan();
+        ASSERT_EQ(retry.tasks.size(), 1u);
+        EXPECT_EQ(retry.tasks[0].firstRequest, 2);
+        EXPECT_EQ(retry.tasks[0].row, 42u);
+        EXPECT_EQ(retry.delayMs, 5000);
+        EXPECT_EQ(retry.dates.start, "2016-3-9");
+        EXPECT_EQ(retry.takesOver, runId);
+        const RunPlan rest = run.unfinishedPlan();
+        ASSERT_EQ(rest.tasks.size(), 2u);
+        EXPECT_EQ(rest.tasks[0].keyword, "c");
+        EXPECT_EQ(rest.tasks[0].firstRequest, 2);
+        EXPECT_EQ(rest.tasks[1].keyword, "d");
+    }
+    // What the queue holds once the run has ended here: c and d are still to ask.
     const auto stored = store.load("batch");
     ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->runId, runId);
     const RunPlan left = unfinishedPlanOf(*stored);
     ASSERT_EQ(left.tasks.size(), 2u);
     EXPECT_EQ(left.tasks[0].keyword, "c");
     EXPECT_EQ(left.delayMs, 5000);
+
+    // Continuing takes the run over whole: a second continue of the same offer asks nothing.
+    {
+        QueryRun first(left, &store, "batch");
+        EXPECT_FALSE(first.takenElsewhere());
+        QueryRun second(left, &store, "batch");
+        EXPECT_TRUE(second.takenElsewhere());
+    }
 }
 
 TEST(ProgressText, ElapsedAndEstimate) {
