@@ -93,9 +93,9 @@ void QueryRun::publishProgress(long long delayPerKeywordMs) const {
     RunProgress progress;
     {
         std::lock_guard guard(mutex_);
-        progress.done =
-            std::count_if(states_.begin(), states_.end(),
-                          [](QueuedKeywordState s) { return s != QueuedKeywordState::Pending; });
+        progress.done = std::count_if(states_.begin(), states_.end(), [](QueuedKeywordState s) {
+            return s != QueuedKeywordState::Pending;
+        });
     }
     progress.total = static_cast<long long>(states_.size());
     progress.delayAheadMs = std::max(0LL, delayPerKeywordMs) * (progress.total - progress.done);

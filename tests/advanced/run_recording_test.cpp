@@ -100,12 +100,9 @@ TEST_F(RunRecordingTest, ContinueOfferedAfterARestartIsKeptAndItsOfferCleared) {
         // What a copy that has ended left in the queue: kept, then let go.
         UnfinishedRuns& left = *service->runQueue();
         const DateRange dates{"2016-3-9", "2016-3-9"};
-        const StoredRun regional{dates,
-                                 0,
-                                 {"r1", "r2"},
-                                 {QueuedKeywordState::Done, QueuedKeywordState::Pending},
-                                 newRunId(),
-                                 {}};
+        const StoredRun regional{
+            dates,      0, {"r1", "r2"}, {QueuedKeywordState::Done, QueuedKeywordState::Pending},
+            newRunId(), {}};
         const StoredRun related{dates, 0, {"s1"}, {QueuedKeywordState::Pending}, newRunId(), {}};
         ASSERT_EQ(left.begin("regional", regional), QueueBegin::Kept);
         ASSERT_EQ(left.begin("related", related), QueueBegin::Kept);
