@@ -725,17 +725,23 @@ void HistoryWindow::exportChart() {
     ui::exportPicture(this, chart_->grab().toImage());
 }
 
-void HistoryWindow::compareChosenRuns() {
-    HistoryStore* store = storeOrSay();
-    if (!store) return;
+std::optional<std::pair<RunInfo, RunInfo>> HistoryWindow::chosenRunPair() {
     const RunInfo* olderRun = runById(olderRun_->currentData().toLongLong());
     const RunInfo* newerRun = runById(newerRun_->currentData().toLongLong());
     if (!olderRun || !newerRun || olderRun == newerRun) {
         ui::seams().message(this, QStringLiteral("请选择两次不同的查询"));
-        return;
+        return std::nullopt;
     }
-    const RunInfo older = *olderRun;
-    const RunInfo newer = *newerRun;
+    return std::pair(*olderRun, *newerRun);
+}
+
+void HistoryWindow::compareChosenRuns() {
+    HistoryStore* store = storeOrSay();
+    if (!store) return;
+    const std::optional<std::pair<RunInfo, RunInfo>> chosen = chosenRunPair();
+    if (!chosen) return;
+    const RunInfo& older = chosen->first;
+    const RunInfo& newer = chosen->second;
     if (older.job != newer.job) {
         ui::seams().message(this, QStringLiteral("只能对比同一任务的两次查询"));
         return;
@@ -789,14 +795,10 @@ namespace korvalo::history {
 void HistoryWindow::compareChosenRunsByRoot() {
     HistoryStore* store = storeOrSay();
     if (!store) return;
-    const RunInfo* olderRun = runById(olderRun_->currentData().toLongLong());
-    const RunInfo* newerRun = runById(newerRun_->currentData().toLongLong());
-    if (!olderRun || !newerRun || olderRun == newerRun) {
-        ui::seams().message(this, QStringLiteral("请选择两次不同的查询"));
-        return;
-    }
-    const RunInfo older = *olderRun;
-    const RunInfo newer = *newerRun;
+    const std::optional<std::pair<RunInfo, RunInfo>> chosen = chosenRunPair();
+    if (!chosen) return;
+    const RunInfo& older = chosen->first;
+    const RunInfo& newer = chosen->second;
     if (older.job != newer.job || older.job == HistoryJob::Regional) {
         ui::seams().message(
             this, QStringLiteral(

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "history/history_store.h"
@@ -46,6 +48,8 @@ class HistoryWindow : public QWidget {
     void compareChosenRuns();
     // The two runs chosen on the compare page, by root word, in the window "词根分析".
     void compareChosenRunsByRoot();
+    // The two runs chosen on the compare page (older, newer), or empty after saying why not.
+    std::optional<std::pair<RunInfo, RunInfo>> chosenRunPair();
     // The series page for `keyword` of `job` (and `province` for regional runs), drawn.
     void showTrendOf(HistoryJob job, const QString& keyword, const QString& province = {});
 
