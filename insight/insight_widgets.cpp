@@ -1,7 +1,9 @@
 #include "insight/insight_widgets.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <cmath>
@@ -57,10 +59,15 @@ QMenu* tableMenu(CheckListView* list, QWidget* window) {
     return menu;
 }
 
-QComboBox* trafficBox(QWidget* parent) {
+QComboBox* addTrafficChoice(QBoxLayout* bar, QWidget* parent, bool shown) {
+    auto* label = new QLabel(QStringLiteral("流量："), parent);
     auto* box = named(new QComboBox(parent), "trafficKind", QStringLiteral("流量"));
     box->addItems({QStringLiteral("站内"), QStringLiteral("站外"), QStringLiteral("PC"),
                    QStringLiteral("无线")});
+    bar->addWidget(label);
+    bar->addWidget(box);
+    label->setVisible(shown);
+    box->setVisible(shown);
     return box;
 }
 

@@ -9,6 +9,7 @@
 
 #include "text/text.h"
 
+class QBoxLayout;
 class QComboBox;
 class QMenu;
 class QPushButton;
@@ -39,7 +40,8 @@ lists::CheckListView* table(QWidget* parent, const char* name, const QString& pu
                             const std::vector<std::pair<QString, int>>& columns);
 // The list commands (全选, 全部取消选中, 反选, 复制勾选, 导出到表格) on the table's context menu.
 QMenu* tableMenu(lists::CheckListView* list, QWidget* window);
-// "站内", "站外", "PC", "无线": whose figures of a batch list count.
-QComboBox* trafficBox(QWidget* parent);
+// "流量：" and its choice, "站内", "站外", "PC", "无线" (whose figures of a batch list count),
+// added to `bar`; shown only when `shown` (a batch list).
+QComboBox* addTrafficChoice(QBoxLayout* bar, QWidget* parent, bool shown);
 
 }  // namespace korvalo::insight

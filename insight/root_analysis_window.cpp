@@ -88,12 +88,7 @@ RootAnalysisWindow::RootAnalysisWindow(CheckListView* source, ResultListKind kin
         });
     scope_->setCurrentIndex(anyChecked ? 1 : 0);
     bar->addWidget(scope_);
-    auto* trafficLabel = new QLabel(QStringLiteral("流量："), this);
-    traffic_ = trafficBox(this);
-    bar->addWidget(trafficLabel);
-    bar->addWidget(traffic_);
-    trafficLabel->setVisible(kind_ == ResultListKind::Batch);
-    traffic_->setVisible(kind_ == ResultListKind::Batch);
+    traffic_ = addTrafficChoice(bar, this, kind_ == ResultListKind::Batch);
     bar->addWidget(new QLabel(QStringLiteral("筛选词根："), this));
     filter_ = named(new QLineEdit(this), "rootFilter", QStringLiteral("筛选词根"));
     filter_->setPlaceholderText(QStringLiteral("词根中含有的字"));

@@ -37,12 +37,7 @@ RootComparisonWindow::RootComparisonWindow(std::vector<std::vector<Text>> olderR
     runs->setTextFormat(Qt::PlainText);
     layout->addWidget(runs);
     auto* bar = new QHBoxLayout;
-    auto* trafficLabel = new QLabel(QStringLiteral("流量："), this);
-    traffic_ = trafficBox(this);
-    bar->addWidget(trafficLabel);
-    bar->addWidget(traffic_);
-    trafficLabel->setVisible(kind_ == ResultListKind::Batch);
-    traffic_->setVisible(kind_ == ResultListKind::Batch);
+    traffic_ = addTrafficChoice(bar, this, kind_ == ResultListKind::Batch);
     bar->addWidget(new QLabel(QStringLiteral("筛选词根："), this));
     filter_ = named(new QLineEdit(this), "rootFilter", QStringLiteral("筛选词根"));
     filter_->setClearButtonEnabled(true);
